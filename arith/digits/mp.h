@@ -1,0 +1,169 @@
+// Quindle digit layer: arithmetic on bare digit arrays.
+//
+// Representation
+//   A digit array is a run of Digits, least significant first, whose length
+//   (the digit count, `ndigits`) is passed separately as an unsigned 32-bit
+//   count. Its value is  sum a[i] * 2^(32*i).  High digits may be zero; the
+//   operations accept them everywhere. A count of 0 is allowed for every
+//   operation except mpSetDigit: nothing is written and every result is 0.
+//
+//   No integer type wider than 32 bits takes part in the arithmetic. Every
+//   product of two Digits is formed from 16-bit halves (mpDigitProduct) and
+//   every division of a double Digit by a Digit from 32-by-16-bit divisions
+//   (mpDivideDoubleDigit).
+//
+// Aliasing
+//   Arrays handed to one call either coincide exactly or do not overlap at
+//   all. Which outputs may coincide with which inputs is stated per
+//   operation; where nothing is said, they must not.
+//
+// Failure
+//   The arithmetic never fails: carries, borrows and shifted-out digits are
+//   results. The only operations that allocate are the conversions and the
+//   size-chosen fast paths; when memory runs out they end the process
+//   through qnFatal with the allocating routine's name in the message.
+#ifndef PERMULEX_ARITH_DIGITS_MP_H
+#define PERMULEX_ARITH_DIGITS_MP_H
+
+#include <cstdint>
+
+typedef std::uint32_t Digit;      // one base-2^32 digit
+typedef std::uint16_t HalfDigit;  // the high or low half of a Digit
+
+// ---------------------------------------------------------------------------
+// Basics (mp_basic.cpp). Single passes, no allocation.
+// ---------------------------------------------------------------------------
+
+// a = 0 over all `ndigits` digits, written from a[ndigits-1] down to a[0].
+// This is also the wipe before any digit array is released: the stores are
+// kept by the compiler (they are followed by a barrier and a volatile read).
+void mpSetZero(Digit *a, std::uint32_t ndigits);
+
+// a = b, copied from the lowest digit up. a may be b.
+void mpCopy(Digit *a, const Digit *b, std::uint32_t ndigits);
+
+// a = d as a number of `ndigits` digits (a[1..] = 0). ndigits >= 1.
+void mpSetDigit(Digit *a, Digit d, std::uint32_t ndigits);
+
+// Index of the highest non-zero digit + 1; 0 for a zero value or ndigits 0.
+std::uint32_t mpSignificantDigits(const Digit *a, std::uint32_t ndigits);
+
+// Number of significant bits; 0 for a zero value, a null array or ndigits 0.
+std::uint32_t mpBitLength(const Digit *a, std::uint32_t ndigits);
+
+// Sign of a - b: 1, 0 or -1. 0 when ndigits is 0.
+int mpCompare(const Digit *a, const Digit *b, std::uint32_t ndigits);
+
+// w = (u + v) mod 2^(32*ndigits); returns the carry, 0 or 1.
+// w may be u; w must not be v; u may be v.
+Digit mpAdd(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
+
+// w = (u - v) mod 2^(32*ndigits); returns the borrow, 1 when u < v.
+// w may be u; w must not be v; u may be v.
+Digit mpSubtract(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
+
+// a = (b * 2^shift) mod 2^(32*ndigits), any shift. Returns the low 32 bits of
+// floor(b * 2^shift / 2^(32*ndigits)), the part that no longer fits.
+// a may be b.
+Digit mpShiftLeft(Digit *a, const Digit *b, std::uint32_t shift, std::uint32_t ndigits);
+
+// a = floor(b / 2^shift), any shift. Returns floor(b * 2^(32-shift)) mod 2^32:
+// the 32 bits just below bit `shift` of b (for shifts of 32 or more, the
+// highest 32 of the bits shifted out). a may be b.
+Digit mpShiftRight(Digit *a, const Digit *b, std::uint32_t shift, std::uint32_t ndigits);
+
+// Scratch storage for the digit layer (mp_basic.cpp). Failures end the
+// process through qnFatal (declared in arith/object/qn.h).
+
+// A zero-filled digit array of ndigits digits (at least 1) from calloc.
+// Fatal: "mpAlloc: Unable to allocate memory."
+Digit *mpAlloc(std::uint32_t ndigits);
+
+// Wipes a over ndigits digits (mpSetZero) and releases it. a may be null.
+void mpFree(Digit *a, std::uint32_t ndigits);
+
+// ---------------------------------------------------------------------------
+// Multiplication (mp_mul.cpp). The specified schoolbook product; the base
+// case and the reference of every faster product.
+// ---------------------------------------------------------------------------
+
+// p[1] * 2^32 + p[0] = x * y exactly, from four 16x16-bit products.
+void mpDigitProduct(Digit p[2], Digit x, Digit y);
+
+// All 2*ndigits digits of w = u * v (u and v have ndigits digits each).
+// w is cleared first, so it must not overlap u or v; u may be v. Returns 0.
+int mpMultiply(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
+
+// w = (u * d) mod 2^(32*ndigits); returns the digit of the product above
+// w's top digit. w may be u.
+Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits);
+
+// ---------------------------------------------------------------------------
+// Division (mp_div.cpp). Knuth's Algorithm D in base 2^32.
+// ---------------------------------------------------------------------------
+
+// With U = u[1]*2^32 + u[0] and d normalised (top bit set):
+//   *q = floor(U/d) mod 2^32, *r = U mod d; returns floor(U/d) >> 32 (0 or 1).
+// With d not normalised: *q = *r = 0 and returns 2^32 - 1.
+Digit mpDivideDoubleDigit(Digit *q, Digit *r, const Digit u[2], Digit d);
+
+// q = floor(u / d) over ndigits digits; returns u mod d. With d = 0 or
+// ndigits = 0, returns 0 and q is not written. q may be u.
+Digit mpDivideDigit(Digit *q, const Digit *u, Digit d, std::uint32_t ndigits);
+
+// q = floor(u / v), r = u mod v. u has udigits digits, v has vdigits; q and r
+// have room for udigits digits each (at least 1 when udigits is 0). Digits of
+// q and r above the results are zero. v is normalised in place during the
+// call and holds its entry digits again afterwards, so it must be writable.
+// q, r, u and v are four separate arrays. Returns 0, or -1 for a zero v
+// (q and r are then zero).
+int mpDivide(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
+             Digit *v, std::uint32_t vdigits);
+
+// Subtracts q * v from the (n+1)-digit value (top, w[n-1], ..., w[0]); w gets
+// the low n digits, the top digit of the difference mod 2^32 is returned.
+// With q = 0 returns top and leaves w alone. Internal step of mpDivide.
+Digit mpMultiplySubtract(Digit top, Digit *w, const Digit *v, Digit q, std::uint32_t n);
+
+// 1 if qhat * vnext > rhat * 2^32 + unext, else 0. Internal step of mpDivide.
+int mpTrialQuotientTooLarge(Digit qhat, Digit rhat, Digit vnext, Digit unext);
+
+// ---------------------------------------------------------------------------
+// Conversions (mp_conv.cpp): byte strings and decimal text.
+// ---------------------------------------------------------------------------
+
+// A zero-filled buffer of `count` bytes from calloc; never returns on failure
+// (qnFatal with "ALLOC_BYTES: Unable to allocate memory.").
+unsigned char *ALLOC_BYTES(std::uint32_t count);
+
+// a = the big-endian byte string `bytes` of nbytes bytes, mod 2^(32*ndigits).
+// Returns the digits written: min(ndigits, ceil(nbytes/4)).
+std::uint32_t mpFromBytes(Digit *a, std::uint32_t ndigits, const unsigned char *bytes,
+                          std::uint32_t nbytes);
+
+// The low nbytes bytes of a, big-endian, leading bytes zero-filled. Returns
+// the significant byte count ceil(mpBitLength/8), whatever nbytes is.
+std::uint32_t mpToBytes(const Digit *a, std::uint32_t ndigits, unsigned char *bytes,
+                        std::uint32_t nbytes);
+
+// Reads blanks (space, tab, CR, LF) and then decimal digits from `text`
+// (which may be null) into a, mod 2^(32*ndigits). If `end` is given it gets
+// the first character after the digits, or `text` itself when none was read.
+// Returns the digits written: 0 when no digit was read, else
+// min(ndigits, ceil(strlen(text)/8)) -- it depends on the length of the whole
+// text, not on the value.
+std::uint32_t mpFromDecimalText(Digit *a, std::uint32_t ndigits, const char *text,
+                                const char **end);
+
+// Writes the decimal digits of a (most significant first, "0" for zero) to
+// `text`, keeping the leading textmax-1 digits and a terminator. text may be
+// null and textmax 0 (measuring only). Returns the full number of decimal
+// digits (1 for zero), whatever textmax is.
+std::uint32_t mpToDecimalText(const Digit *a, std::uint32_t ndigits, char *text,
+                              std::uint32_t textmax);
+
+// Prints prefix, the decimal value of a and suffix to standard output.
+void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits,
+                    const char *suffix);
+
+#endif

@@ -1,0 +1,120 @@
+// Quindle object layer: integer objects that own and grow their storage.
+//
+// Representation
+//   A QnInt holds a non-negative integer in the digit array `digits`
+//   (least significant first, room for `maxdigits` digits). Its value is the
+//   number held in digits 0 .. ndigits-1; ndigits = 0 means 0.
+//   Invariants: ndigits <= maxdigits, maxdigits >= 1 for every live object.
+//   High zero digits inside the count are allowed (some results keep them on
+//   purpose) and accepted by every operation. Digits at and above ndigits
+//   carry no part of the value and are not guaranteed to be zero.
+//   Capacity grows to exactly the size asked for and never shrinks.
+//
+// Ownership and wiping
+//   An object belongs to the code that made it with qnNew, which releases it
+//   with qnFree before it returns. Operations borrow handles and keep none.
+//   Every digit array is wiped over all its maxdigits digits, top digit
+//   first, before it is released, in a way the optimiser cannot remove.
+//
+// Operands
+//   Operations may widen their operands in place (qn_resize): the value and
+//   count stay, the capacity may grow. Operands are therefore never const.
+//
+// Failure
+//   Nothing here returns an error. Running out of memory ends the process
+//   through qnFatal with the failing routine's own message.
+#ifndef PERMULEX_ARITH_OBJECT_QN_H
+#define PERMULEX_ARITH_OBJECT_QN_H
+
+#include <cstdint>
+
+#include "arith/digits/mp.h"
+
+struct QnInt {
+    Digit *digits;            // owned digit array, room for maxdigits digits
+    std::uint32_t ndigits;    // digits in use; the value lives in digits[0 .. ndigits-1]
+    std::uint32_t maxdigits;  // digits allocated
+};
+
+// ---------------------------------------------------------------------------
+// The object (qn_object.cpp)
+// ---------------------------------------------------------------------------
+
+// A new object: value 0, ndigits 0, maxdigits 1, digit 0 = 0. Never null.
+// Fatal: "qnNew: Failed to calloc memory." for the record,
+//        "mpAlloc: Unable to allocate memory." for the digit array.
+QnInt *qnNew();
+
+// Wipes and releases *handle's digit array and record, then sets *handle to
+// null. A null *handle only stays null.
+void qnFree(QnInt **handle);
+
+// Makes room for n digits. n < ndigits: truncates to the low n digits (the
+// dropped digits are zeroed). n >= ndigits: value and count unchanged, digits
+// ndigits .. n-1 zeroed; storage replaced by exactly n digits when
+// maxdigits < n (old array copied whole, wiped, released).
+// Fatal: "qn_resize: Failed to realloc memory." Returns 0.
+int qn_resize(QnInt *b, std::uint32_t n);
+
+// b = a with a's count, high zero digits included. b may be a.
+void qnCopy(QnInt *b, QnInt *a);
+
+// b = d: count 1, or 0 when d = 0.
+void qnSetDigit(QnInt *b, Digit d);
+
+// b = 0: wipes all maxdigits digits, count 0; storage kept.
+void qnSetZero(QnInt *b);
+
+// Count = significant digits among digits 0 .. n-1. Only the count changes.
+void qnTrim(QnInt *b, std::uint32_t n);
+
+// Reports `message` on standard error as one line, "Quindle Error: " and the
+// message, and ends the process with exit status 1. Never returns.
+[[noreturn]] void qnFatal(const char *message);
+
+// ---------------------------------------------------------------------------
+// Object arithmetic (qn_arith.cpp)
+//
+// Working length n and result counts:
+//   qnAdd            n = max(counts)     w sized n+1  count n+1 with a carry, else trimmed over n
+//   qnSubtract       n = max(counts)     w sized n    trimmed over n
+//   qnMultiply       n = max(counts)     w sized 2n   trimmed over 2n
+//   qnDivide         n = u's count       q, r sized n both trimmed over n
+//   qnAddDigit       n = max(1, count)   w sized n+1  n+1 with a carry, else n (not trimmed)
+//   qnSubtractDigit  n = max(1, count)   w sized n    n (not trimmed)
+//   qnMultiplyDigit  n = u's count       w sized n+1  n+1 with a carry digit, else trimmed over n
+//   qnDivideDigit    n = u's count       q sized n    q trimmed over n; r by qnSetDigit
+// When v has count exactly 1, qnAdd, qnSubtract and qnMultiply return the
+// single-digit operation with v's digit 0.
+// ---------------------------------------------------------------------------
+
+// w = u + v; returns the carry. w may be u, never v; u may be v.
+Digit qnAdd(QnInt *w, QnInt *u, QnInt *v);
+
+// w = u - v; returns the borrow (1 when u < v; w then holds u - v + 2^(32n),
+// trimmed). w may be u, never v; u may be v.
+Digit qnSubtract(QnInt *w, QnInt *u, QnInt *v);
+
+// w = u * v; returns 0. w differs from u and v; u may be v.
+int qnMultiply(QnInt *w, QnInt *u, QnInt *v);
+
+// w = u * v through a temporary object; any of w, u, v may coincide. Returns 0.
+int qnMultiplyAliasSafe(QnInt *w, QnInt *u, QnInt *v);
+
+// q = u div v, r = u mod v; a zero v gives q = r = 0. Returns 0.
+// q, r, u and v are four different objects.
+int qnDivide(QnInt *q, QnInt *r, QnInt *u, QnInt *v);
+
+// w = u + d; returns the carry. w may be u.
+Digit qnAddDigit(QnInt *w, QnInt *u, Digit d);
+
+// w = u - d; returns the borrow. w may be u.
+Digit qnSubtractDigit(QnInt *w, QnInt *u, Digit d);
+
+// w = u * d; returns 0. w may be u.
+int qnMultiplyDigit(QnInt *w, QnInt *u, Digit d);
+
+// q = u div d, r = u mod d (d != 0); returns 0. q may be u; r differs from q.
+int qnDivideDigit(QnInt *q, QnInt *r, QnInt *u, Digit d);
+
+#endif

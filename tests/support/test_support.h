@@ -1,0 +1,50 @@
+// Shared helpers for the test programs: seeded randomness, GMP as the oracle,
+// and digit arrays with the shapes that find carry and borrow faults.
+#ifndef PERMULEX_TESTS_SUPPORT_TEST_SUPPORT_H
+#define PERMULEX_TESTS_SUPPORT_TEST_SUPPORT_H
+
+#include <gmp.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arith/digits/mp.h"
+
+namespace testing_support {
+
+// The seed of every random test: PERMULEX_SEED from the environment, else a
+// fixed default. Tests print it (SCOPED_TRACE(seedNote())) so a failure can be
+// replayed with the same seed.
+std::uint32_t testSeed();
+std::string seedNote();
+
+// Multiplier for the number of random cases: PERMULEX_TEST_SCALE (default 1),
+// for long runs by hand.
+std::uint32_t testScale();
+
+// A generator seeded from testSeed() mixed with a per-test salt.
+std::mt19937 makeRng(std::uint32_t salt);
+
+// A random digit: half the time one of 0, 1, 2^31, 2^32-1 (and their
+// neighbours), otherwise uniform.
+Digit randomDigit(std::mt19937 &rng);
+
+// n digits; the shape is chosen at random among uniform digits, biased
+// digits, long runs of 0 and 1 bits, and a value with high zero digits.
+std::vector<Digit> randomDigits(std::mt19937 &rng, std::uint32_t n);
+
+// Fills with a recognisable junk pattern, so an output never written shows.
+void fillJunk(Digit *a, std::uint32_t n);
+
+// GMP conversions.
+void toMpz(mpz_t z, const Digit *a, std::uint32_t n);
+void toMpz(mpz_t z, const std::vector<Digit> &a);
+// The low n digits of z (z mod 2^(32n)).
+std::vector<Digit> fromMpz(const mpz_t z, std::uint32_t n);
+std::string mpzDecimal(const mpz_t z);
+
+}  // namespace testing_support
+
+#endif
