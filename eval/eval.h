@@ -17,17 +17,41 @@
 
 #include "arith/object/qn.h"
 
-// expression: term { ('+' | '-') term }
+// The deepest nesting of parenthesised expressions that is evaluated. A '('
+// that would open level maxNestingDepth + 1 makes the evaluation fail with -1
+// after "Expression nested too deeply: " (no newline) on standard error, so a
+// command line of about a million '(' cannot exhaust the stack. Each level
+// costs a term, a factor and an expression frame: about 180 bytes optimised
+// and 220-330 bytes under AddressSanitizer (g++ -O1 to clang++ -O0), so the
+// limit stays near 3 MB of an 8 MB stack in every build.
+constexpr int maxNestingDepth = 10000;
+
+// expression: term { ('+' | '-') term }. Operators apply left to right as
+// soon as their right operand is read; a difference whose right operand is
+// the larger fails at once with -1 after "Result cannot be negative: " (no
+// newline) on standard error, the result set to zero. Returns 0 with the
+// cursor on the first character that is not an operator (text left over is
+// the caller's to reject).
 int parseExpression(const char **cursor, QnInt **result);
 
 // term: factor { ('*' | '/') factor }; a factor is '(' expression ')',
-// a function call (first character a letter) or a literal.
+// a function call (first character an ASCII letter) or a literal (anything
+// else). x / 0 = 0; the remainder of a division is dropped.
 int parseTerm(const char **cursor, QnInt **result);
 
-// name '(' integer [ ',' integer ] ')', cursor on the first letter of the name.
+// name '(' integer [ ',' integer ] ')', cursor on the first letter of the
+// name. The name is the text up to the first '(' after the cursor and must be
+// factorial, binomial or permutations in any case. Integers are read as strtol
+// reads them (leading white space, a sign) and saturate to 32 bits; nothing
+// else may stand between them and ',' or ')'. factorial ignores a second
+// argument. Returns -1 for a malformed call, a negative n or (binomial,
+// permutations) a negative or missing k; else the combinatorial status.
 int parseFunction(const char **cursor, QnInt **result);
 
-// blanks, then one or more decimal digits.
+// blanks (space, tab, CR, LF), then one or more decimal digits; -1 when no
+// digit follows the blanks. The object is sized from the length L of the
+// whole rest of the text, L/8 + 1 digits, and keeps the count the conversion
+// returns, so it may carry high zero digits.
 int parseNumber(const char **cursor, QnInt **result);
 
 // result = (m+1) * (m+2) * ... * n, 1 when n = m. Requires n >= m and a

@@ -1,0 +1,125 @@
+// The combinatorial functions of the expression language.
+//
+// factorial(n) is a balanced product tree over 1 .. n (productRange), so the
+// large multiplications see operands of similar size. binomial(n, k) and
+// permutations(n, k) are running products with a one-digit factor per step;
+// the binomial divides exactly by i + 1 after the i-th step, which keeps the
+// running value at the size of C(n, i + 1) instead of n! / (n - i - 1)!.
+//
+// Every work object is made here with qnNew and released (wiped) with qnFree
+// before the function returns.
+#include "eval/eval.h"
+
+namespace {
+
+// True when x equals the small constant c. High zero digits inside the count
+// do not matter, and a count of 0 is the value 0.
+bool hasSmallValue(const QnInt *x, Digit c) {
+    if (x->ndigits == 0) return c == 0;
+    for (std::uint32_t i = 1; i < x->ndigits; ++i) {
+        if (x->digits[i] != 0) return false;
+    }
+    return x->digits[0] == c;
+}
+
+}  // namespace
+
+void productRange(QnInt *result, QnInt *n, QnInt *m) {
+    QnInt *difference = qnNew();
+    QnInt *midpoint = qnNew();
+    QnInt *first = qnNew();
+    QnInt *second = qnNew();
+
+    qnSubtract(difference, n, m);  // n >= m by contract, so no borrow
+
+    if (hasSmallValue(difference, 0)) {
+        qnSetDigit(result, 1);
+    } else if (hasSmallValue(difference, 1)) {
+        qnCopy(result, n);
+    } else if (hasSmallValue(difference, 2)) {
+        qnSubtractDigit(first, n, 1);
+        qnMultiply(result, n, first);
+    } else if (hasSmallValue(difference, 3)) {
+        qnSubtractDigit(first, n, 1);
+        qnMultiply(second, n, first);
+        qnSubtractDigit(first, n, 2);
+        qnMultiply(result, first, second);
+    } else {
+        // With four or more numbers each half keeps at least two, so the
+        // recursion always ends in the direct cases 2 and 3; an odd count
+        // leaves the extra number in the upper half.
+        qnAdd(first, n, m);
+        qnDivideDigit(midpoint, second, first, 2);
+        productRange(first, n, midpoint);
+        productRange(second, midpoint, m);
+        qnMultiply(result, first, second);
+    }
+
+    qnFree(&second);
+    qnFree(&first);
+    qnFree(&midpoint);
+    qnFree(&difference);
+}
+
+int calcFactorial(QnInt *result, int n) {
+    if (n < 0) {
+        qnSetZero(result);
+        return 1;
+    }
+    QnInt *top = qnNew();
+    QnInt *bottom = qnNew();
+    qnSetDigit(top, static_cast<Digit>(n));
+    qnSetZero(bottom);
+    productRange(result, top, bottom);
+    qnFree(&bottom);
+    qnFree(&top);
+    return 0;
+}
+
+int calcBinomial(QnInt *result, int n, int k) {
+    if (k > n || k < 0) {
+        qnSetZero(result);
+        return 1;
+    }
+    QnInt *factor = qnNew();
+    QnInt *top = qnNew();
+    qnSetDigit(top, static_cast<Digit>(n));
+
+    // C(n, k) = C(n, n - k): the smaller side needs fewer steps.
+    int steps = (k > n - k) ? n - k : k;
+
+    qnSetDigit(result, 1);
+    for (int i = 0; i < steps; ++i) {
+        qnSubtractDigit(factor, top, static_cast<Digit>(i));
+        qnMultiplyAliasSafe(result, factor, result);
+        // result now holds C(n, i) * (n - i) = C(n, i + 1) * (i + 1), so the
+        // division by i + 1 is exact and its remainder (always 0) is dropped.
+        std::uint32_t count = result->ndigits;
+        mpDivideDigit(result->digits, result->digits, static_cast<Digit>(i) + 1, count);
+        qnTrim(result, count);
+    }
+
+    qnFree(&factor);
+    qnFree(&top);
+    return 0;
+}
+
+int calcPermutations(QnInt *result, int n, int k) {
+    if (k > n || k < 0) {
+        qnSetZero(result);
+        return 1;
+    }
+    QnInt *factor = qnNew();
+    QnInt *top = qnNew();
+    qnSetDigit(top, static_cast<Digit>(n));
+    qnSetDigit(result, 1);
+
+    for (int i = 0; i < k; ++i) {
+        qnSubtractDigit(factor, top, static_cast<Digit>(i));
+        qnMultiplyAliasSafe(result, factor, result);
+    }
+
+    qnFree(&factor);
+    qnFree(&top);
+    return 0;
+}
