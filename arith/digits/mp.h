@@ -99,6 +99,65 @@ int mpMultiply(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
 Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits);
 
 // ---------------------------------------------------------------------------
+// Fast multiplication (mp_mul_fast.cpp, mp_ntt.cpp). Karatsuba, Toom-Cook
+// 3-way, dedicated squares, unbalanced operands in balanced pieces, and a
+// three-prime number-theoretic transform, chosen by size in mpProduct. Every
+// method gives exactly the digits mpMultiply gives. Each allocates its
+// scratch once per call (mpAlloc, wiped by mpFree); none keeps state.
+// ---------------------------------------------------------------------------
+
+// Cutoffs of mpProduct's choice of method. Unit: digits of the shorter
+// operand (of the operand, for squares). Found by timing mpProduct on
+// random operands with each candidate value (see mp_mul_fast.cpp); tests
+// lower them so that every method runs at small sizes. Karatsuba and Toom-3
+// steps are taken from their cutoffs on (Toom-3 from 5 digits at the least);
+// the transform from mpNttCutoff while udigits + vdigits <= mpNttMaxDigits.
+extern std::uint32_t mpKaratsubaCutoff;
+extern std::uint32_t mpToom3Cutoff;
+extern std::uint32_t mpNttCutoff;
+extern std::uint32_t mpSquareKaratsubaCutoff;
+extern std::uint32_t mpSquareToom3Cutoff;
+extern std::uint32_t mpSquareNttCutoff;
+
+// The largest udigits + vdigits of mpNttProduct: 2^23.
+extern const std::uint32_t mpNttMaxDigits;
+
+// All udigits + vdigits digits of w = u * v, for any counts (0 included).
+// w must not overlap u or v; u may be v (same pointer and count: a square).
+// The method is chosen by the cutoffs above; the whole recursion shares one
+// scratch allocation.
+void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+               std::uint32_t vdigits);
+
+// All 2*ndigits digits of w = u * u by schoolbook, each cross product formed
+// once. w must not overlap u.
+void mpSchoolbookSquare(Digit *w, const Digit *u, std::uint32_t ndigits);
+
+// All 2*ndigits digits of w = u * v by one Karatsuba step (ndigits >= 2),
+// the three half products through mpProduct's choice. w must not overlap u
+// or v; u may be v (a square: the middle product is a square too).
+void mpKaratsubaProduct(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
+
+// All 2*ndigits digits of w = u * v by one Toom-3 step (ndigits >= 5), the
+// five point products through mpProduct's choice. Same rules as
+// mpKaratsubaProduct.
+void mpToom3Product(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
+
+// All udigits + vdigits digits of w = u * v for udigits > vdigits >= 1: u is
+// cut into pieces of vdigits digits (the last one shorter), each product
+// through mpProduct's choice. w must not overlap u or v.
+void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                         std::uint32_t vdigits);
+
+// All udigits + vdigits digits of w = u * v by the transform, for
+// udigits + vdigits <= mpNttMaxDigits (any shapes, 0 included). w must not
+// overlap u or v; u may be v (a square: one forward transform per prime).
+// Allocates 20 bytes (16 for a square) per point of the transform length,
+// the power of two at or above udigits + vdigits.
+void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                  std::uint32_t vdigits);
+
+// ---------------------------------------------------------------------------
 // Division (mp_div.cpp). Knuth's Algorithm D in base 2^32.
 // ---------------------------------------------------------------------------
 
