@@ -225,4 +225,69 @@ std::uint32_t mpToDecimalText(const Digit *a, std::uint32_t ndigits, char *text,
 void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits,
                     const char *suffix);
 
+// ---------------------------------------------------------------------------
+// Fast division (mp_div_fast.cpp). Recursive division (Burnikel-Ziegler) on
+// top of mpProduct, with mpDivide as its base case; same results as mpDivide.
+// ---------------------------------------------------------------------------
+
+// Divisor size, in significant digits, at and below which a recursive step
+// falls back to mpDivide; also the size from which qnDivide picks
+// mpDivideFast (divisor and quotient both at least this long). Measured by
+// timing both divisions on this kind of machine; tests lower it to run every
+// path at small sizes. Values below 1 act as 1.
+extern std::uint32_t mpDivideFastCutoff;
+
+// q = floor(u / v), r = u mod v, each over udigits digits (at least 1 when
+// udigits is 0), digits above the results zero: the results of mpDivide.
+// u has udigits digits, v has vdigits and is only read. q, r, u and v do not
+// overlap. Allocates scratch of about 14 times the divisor's size (fatal on
+// failure, as mpAlloc). Returns 0, or -1 for a zero v (q and r zero).
+int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
+                 std::uint32_t vdigits);
+
+// ---------------------------------------------------------------------------
+// Fast decimal conversion (mp_conv_fast.cpp). Divide and conquer by the
+// powers 10^(9*2^k), with base-10^9 leaves; same results and contracts as
+// the byte-string conversions, which stay the path for small values.
+// ---------------------------------------------------------------------------
+
+// Dispatch cutoffs, measured by timing both paths on this kind of machine;
+// tests lower them to run the fast paths at small sizes.
+//   mpToDecimalFastCutoff: significant digits of the value from which
+//     mpToDecimalText and mpPrintDecimal take the fast path.
+//   mpToDecimalLeafDigits: nodes of at most this many digits are written by
+//     repeated mpDivideDigit by 10^9.
+//   mpFromDecimalFastCutoff: decimal characters of a literal from which
+//     mpFromDecimalText takes the fast path.
+//   mpFromDecimalLeafChars: runs of at most this many characters are read
+//     nine characters at a time.
+extern std::uint32_t mpToDecimalFastCutoff;
+extern std::uint32_t mpToDecimalLeafDigits;
+extern std::uint32_t mpFromDecimalFastCutoff;
+extern std::uint32_t mpFromDecimalLeafChars;
+
+// mpToDecimalText's contract: text filled with '0' and terminated at
+// textmax-1 first, then the leading min(len, textmax-1) digits and a
+// terminator after them; zero is "0". Returns len, the full number of
+// decimal digits (1 for zero), whatever textmax is. text may be null.
+std::uint32_t mpToDecimalTextFast(const Digit *a, std::uint32_t ndigits, char *text,
+                                  std::uint32_t textmax);
+
+// mpPrintDecimal's output (prefix, the decimal value, suffix, each through
+// printf "%s"), converting once into a buffer sized from the bit length.
+void mpPrintDecimalFast(const char *prefix, const Digit *a, std::uint32_t ndigits,
+                        const char *suffix);
+
+// mpFromDecimalText's contract: a = the value of the digits after the blanks,
+// mod 2^(32*ndigits), digits above it zero; *end (if end is given) = first
+// character after the digits, or text when none was read. Returns 0 when no
+// digit was read, else mpDecimalTextCount(text, end of the digits, ndigits).
+std::uint32_t mpFromDecimalTextFast(Digit *a, std::uint32_t ndigits, const char *text,
+                                    const char **end);
+
+// min(ndigits, ceil(strlen(text)/8)), the count the decimal readers return,
+// where text .. scanned is already known to hold no terminator. Scans only
+// as far as the count can still grow (8*(ndigits-1)+1 characters).
+std::uint32_t mpDecimalTextCount(const char *text, const char *scanned, std::uint32_t ndigits);
+
 #endif

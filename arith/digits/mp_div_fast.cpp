@@ -1,0 +1,176 @@
+// Recursive division of large digit arrays.
+//
+// Algorithm: C. Burnikel and J. Ziegler, "Fast Recursive Division",
+// Max-Planck-Institut fuer Informatik, research report MPI-I-98-1-022 (1998),
+// algorithms 1 and 2 (the 2n-by-n and 3n-by-2n steps) and the blockwise
+// long division of section 3. Everything a step needs beyond additions comes
+// from one product of two halves (mpProduct), so a division costs a small
+// multiple of a multiplication of the divisor's size instead of the
+// udigits * vdigits digit steps of mpDivide.
+//
+// Departures from the report:
+//  - The base case is mpDivide itself (Knuth's Algorithm D) on a 2n-digit
+//    dividend and an n-digit divisor, used whenever n is at or below
+//    mpDivideFastCutoff or odd.
+//  - The divisor is padded to a block size n = m * 2^k with m at or below the
+//    cutoff, so that every recursive halving is exact; padding is a shift of
+//    whole digits plus the normalising bit shift, applied to both operands,
+//    which leaves the quotient unchanged and scales the remainder.
+//  - Remainders of the 3n/2n step can be negative before their correction.
+//    They are held as 2h digits plus one top Digit taken modulo 2^32: the
+//    value is at least -2B and below B (the estimate is never too small), so
+//    the top Digit is 0 or 2^32 - 1 and tells the sign.
+#include <cassert>
+
+#include "arith/digits/mp.h"
+
+// Measured with a timing program on this kind of machine (Karatsuba-class
+// mpProduct): below about 40 divisor digits the recursion's bookkeeping costs
+// more than the schoolbook steps it saves. Tests lower it to run every path
+// at small sizes.
+std::uint32_t mpDivideFastCutoff = 40;
+
+namespace {
+
+void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t n,
+                    Digit *scratch);
+
+// Scratch digits used by divideTwoByOne for block size n. The recursion
+// takes 3n digits per level (two levels per halving), the base case 4n.
+std::uint32_t twoByOneScratch(std::uint32_t n) {
+    if (n <= mpDivideFastCutoff || n % 2 != 0) return 4 * n;
+    return 3 * n + twoByOneScratch(n / 2);
+}
+
+void decrement(Digit *a, std::uint32_t ndigits) {
+    for (std::uint32_t i = 0; i < ndigits; ++i) {
+        if (a[i]-- != 0) return;
+    }
+}
+
+// q (h digits) = floor(A / B) and r (2h digits) = A mod B, where A is the
+// 3h-digit a and B the 2h-digit b, B normalised and A < B * 2^(32h).
+void divideThreeByTwo(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t h,
+                      Digit *scratch) {
+    const Digit *aHigh = a + 2 * h;
+    Digit *bHigh = b + h;
+    Digit *partialRemainder = scratch;  // h digits, plus partialTop above them
+    Digit *correction = scratch + h;    // 2h digits
+    Digit partialTop = 0;
+
+    // The quotient estimate comes from the top 2h digits of A and the top h
+    // of B. A < B * 2^(32h) forces aHigh <= bHigh; when they are equal the
+    // estimate saturates at 2^(32h) - 1 and the partial remainder is
+    // (aHigh, aMid) - (2^(32h) - 1) * bHigh = aMid + bHigh.
+    if (mpCompare(aHigh, bHigh, h) < 0) {
+        divideTwoByOne(q, partialRemainder, a + h, bHigh, h, scratch + 3 * h);
+    } else {
+        for (std::uint32_t i = 0; i < h; ++i) q[i] = 0xffffffffu;
+        partialTop = mpAdd(partialRemainder, a + h, bHigh, h);
+    }
+
+    mpProduct(correction, q, h, b, h);
+    mpCopy(r, a, h);
+    mpCopy(r + h, partialRemainder, h);
+    Digit top = partialTop - mpSubtract(r, r, correction, 2 * h);
+
+    // The estimate exceeds the true quotient by at most 2 for a normalised B.
+    while (top != 0) {
+        top += mpAdd(r, r, b, 2 * h);
+        decrement(q, h);
+    }
+}
+
+// q (n digits) = floor(A / B) and r (n digits) = A mod B, where A is the
+// 2n-digit a and B the n-digit b, B normalised and A < B * 2^(32n).
+// b is only written by mpDivide in the base case, which restores it.
+void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t n,
+                    Digit *scratch) {
+    if (n <= mpDivideFastCutoff || n % 2 != 0) {
+        Digit *fullQuotient = scratch;
+        Digit *fullRemainder = scratch + 2 * n;
+        mpDivide(fullQuotient, fullRemainder, a, 2 * n, b, n);
+        // A < B * 2^(32n) keeps the quotient within n digits.
+        mpCopy(q, fullQuotient, n);
+        mpCopy(r, fullRemainder, n);
+        return;
+    }
+    std::uint32_t h = n / 2;
+    // The second step divides (remainder of the first, low quarter of A);
+    // the first step writes its remainder straight into place above it.
+    Digit *secondDividend = scratch;  // 3h digits
+    divideThreeByTwo(q + h, secondDividend + h, a + h, b, h, scratch + 3 * h);
+    mpCopy(secondDividend, a, h);
+    divideThreeByTwo(q, r, secondDividend, b, h, scratch + 3 * h);
+}
+
+}  // namespace
+
+int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
+                 std::uint32_t vdigits) {
+    std::uint32_t outDigits = udigits != 0 ? udigits : 1;
+    mpSetZero(q, outDigits);
+    mpSetZero(r, outDigits);
+    std::uint32_t divisorDigits = mpSignificantDigits(v, vdigits);
+    if (divisorDigits == 0) return -1;
+    std::uint32_t dividendDigits = mpSignificantDigits(u, udigits);
+    if (dividendDigits < divisorDigits) {
+        mpCopy(r, u, dividendDigits);
+        return 0;
+    }
+
+    // Block size n = m * 2^k >= divisorDigits with m <= cutoff.
+    std::uint32_t cutoff = mpDivideFastCutoff != 0 ? mpDivideFastCutoff : 1;
+    std::uint32_t levels = 0;
+    while ((divisorDigits >> levels) > cutoff) ++levels;
+    std::uint32_t n = (((divisorDigits - 1) >> levels) + 1) << levels;
+    std::uint32_t topBits = mpBitLength(v + divisorDigits - 1, 1);
+    std::uint32_t shift = 32 * (n - divisorDigits) + (32 - topBits);
+
+    Digit *divisor = mpAlloc(n);
+    mpCopy(divisor, v, divisorDigits);
+    mpShiftLeft(divisor, divisor, shift, n);
+
+    // The shifted dividend fits in dividendDigits + (n - divisorDigits) + 1
+    // digits, and its top digit is below 2^31, so a whole number of blocks
+    // covering it has a top block below the divisor.
+    std::uint32_t shiftedDigits = dividendDigits + (n - divisorDigits) + 1;
+    std::uint32_t blocks = (shiftedDigits + n - 1) / n;
+    Digit *dividend = mpAlloc(blocks * n);
+    mpCopy(dividend, u, dividendDigits);
+    mpShiftLeft(dividend, dividend, shift, blocks * n);
+    // Drop top blocks that are not needed; the top one kept stays below
+    // the divisor, as the long division requires.
+    while (blocks > 1) {
+        std::uint32_t used = mpSignificantDigits(dividend, blocks * n);
+        if (used > (blocks - 1) * n) break;
+        if (mpCompare(dividend + (blocks - 2) * n, divisor, n) >= 0) break;
+        --blocks;
+    }
+
+    Digit *quotient = mpAlloc(blocks * n);
+    Digit *window = mpAlloc(2 * n);
+    Digit *remainder = mpAlloc(n);
+    std::uint32_t scratchDigits = twoByOneScratch(n);
+    Digit *scratch = mpAlloc(scratchDigits);
+
+    mpCopy(window + n, dividend + (blocks - 1) * n, n);
+    for (std::uint32_t block = blocks - 1; block-- > 0;) {
+        mpCopy(window, dividend + block * n, n);
+        divideTwoByOne(quotient + block * n, remainder, window, divisor, n, scratch);
+        mpCopy(window + n, remainder, n);
+    }
+    mpShiftRight(remainder, window + n, shift, n);
+
+    std::uint32_t quotientDigits = blocks * n < udigits ? blocks * n : udigits;
+    mpCopy(q, quotient, quotientDigits);
+    mpCopy(r, remainder, divisorDigits);
+
+    mpFree(scratch, scratchDigits);
+    mpFree(remainder, n);
+    mpFree(window, 2 * n);
+    mpFree(quotient, blocks * n);
+    mpFree(dividend, (shiftedDigits + n - 1) / n * n);
+    mpFree(divisor, n);
+    return 0;
+}
