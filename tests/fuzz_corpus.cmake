@@ -1,0 +1,33 @@
+# The fuzz targets' corpora as ordinary tests: each target is linked with a
+# small main (fuzz/replay_main.cpp) that runs every file of its corpus
+# directory through LLVMFuzzerTestOneInput. The corpora hold the seeds and
+# every input that once found a fault. In the sanitizer build these run
+# under AddressSanitizer and UndefinedBehaviorSanitizer like the rest.
+set(PERMULEX_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
+set(PERMULEX_LAYER_SOURCES arith/digits/mp_basic.cpp arith/digits/mp_mul.cpp
+    arith/digits/mp_div.cpp arith/digits/mp_conv.cpp arith/object/qn_object.cpp
+    arith/object/qn_arith.cpp)
+set(PERMULEX_LAYERS_PRESENT ON)
+foreach(source ${PERMULEX_LAYER_SOURCES})
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${source})
+    set(PERMULEX_LAYERS_PRESENT OFF)
+  endif()
+endforeach()
+if(PERMULEX_LAYERS_PRESENT AND EXISTS ${PERMULEX_FUZZ_DIR}/replay_main.cpp)
+  set(PERMULEX_REPLAY_TARGETS digits)
+  if(EXISTS ${PERMULEX_FUZZ_DIR}/fuzz_eval.cpp AND
+     EXISTS ${PROJECT_SOURCE_DIR}/tests/support/reference_eval.cpp)
+    list(APPEND PERMULEX_REPLAY_TARGETS eval)
+  endif()
+  foreach(kind ${PERMULEX_REPLAY_TARGETS})
+    set(sources ${PERMULEX_FUZZ_DIR}/fuzz_${kind}.cpp ${PERMULEX_FUZZ_DIR}/replay_main.cpp)
+    if(kind STREQUAL "eval")
+      list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/reference_eval.cpp)
+    endif()
+    add_executable(fuzz_${kind}_replay ${sources})
+    target_include_directories(fuzz_${kind}_replay PRIVATE ${PROJECT_SOURCE_DIR} ${GMP_INCLUDE_DIR})
+    target_link_libraries(fuzz_${kind}_replay PRIVATE permulex_eval ${GMP_LIBRARY})
+    add_test(NAME fuzz_corpus_${kind}
+             COMMAND fuzz_${kind}_replay ${PERMULEX_FUZZ_DIR}/corpus/${kind})
+  endforeach()
+endif()
