@@ -247,7 +247,7 @@ void checkDigitOperations(const Digits &u, Digit d, std::uint32_t n) {
     mpz_clears(zu, expect, rem, nullptr);
 }
 
-void checkDivide(const Digits &u, const Digits &v) {
+void checkDivide(const Digits &u, const Digits &v, std::uint8_t cutoffMode) {
     std::uint32_t nu = static_cast<std::uint32_t>(u.size());
     std::uint32_t nv = static_cast<std::uint32_t>(v.size());
     if (nv == 0) return;
@@ -270,6 +270,19 @@ void checkDivide(const Digits &u, const Digits &v) {
     check(sameDigits(q.data(), fromMpz(eq, room), room), "mpDivide", "quotient");
     check(sameDigits(r.data(), fromMpz(er, room), room), "mpDivide", "remainder");
     check(q[room] == kJunk && r[room] == kJunk, "mpDivide", "wrote past q or r");
+
+    // The recursive division, with its base-case cutoff as shipped or low
+    // enough that the recursion runs on these operands.
+    std::uint32_t savedCutoff = mpDivideFastCutoff;
+    mpDivideFastCutoff = cutoffMode % 3 == 0 ? savedCutoff : 1 + cutoffMode % 7;
+    std::fill(q.begin(), q.end(), kJunk);
+    std::fill(r.begin(), r.end(), kJunk);
+    status = mpDivideFast(q.data(), r.data(), u.data(), nu, v.data(), nv);
+    mpDivideFastCutoff = savedCutoff;
+    check(status == (mpz_sgn(zv) == 0 ? -1 : 0), "mpDivideFast", "status");
+    check(sameDigits(q.data(), fromMpz(eq, room), room), "mpDivideFast", "quotient");
+    check(sameDigits(r.data(), fromMpz(er, room), room), "mpDivideFast", "remainder");
+    check(q[room] == kJunk && r[room] == kJunk, "mpDivideFast", "wrote past q or r");
     mpz_clears(zu, zv, eq, er, nullptr);
 }
 
@@ -332,7 +345,53 @@ void checkBasics(const Digits &u, std::uint32_t n) {
     mpz_clear(zu);
 }
 
-void checkDecimal(const Digits &u, std::uint32_t n, const std::uint8_t *raw, size_t rawSize) {
+void checkDecimalWith(const Digits &u, std::uint32_t n, const std::uint8_t *raw, size_t rawSize);
+
+// The decimal conversions twice: with the dispatch cutoffs as shipped, and
+// with them so low that the divide-and-conquer paths run on small values;
+// the fast entry points are also called directly.
+void checkDecimal(const Digits &u, std::uint32_t n, const std::uint8_t *raw, size_t rawSize,
+                  std::uint8_t mode) {
+    checkDecimalWith(u, n, raw, rawSize);
+    std::uint32_t saved[4] = {mpToDecimalFastCutoff, mpToDecimalLeafDigits,
+                              mpFromDecimalFastCutoff, mpFromDecimalLeafChars};
+    mpToDecimalFastCutoff = mode % 4;
+    mpToDecimalLeafDigits = (mode >> 2) % 4;
+    mpFromDecimalFastCutoff = (mode >> 4) % 4;
+    mpFromDecimalLeafChars = 9 + (mode >> 6) * 7;
+    checkDecimalWith(u, n, raw, rawSize);
+
+    mpz_t zu;
+    mpz_init(zu);
+    toMpz(zu, u.data(), n);
+    char *expected = mpz_get_str(nullptr, 10, zu);
+    std::uint32_t length = static_cast<std::uint32_t>(std::strlen(expected));
+    std::vector<char> text(length + 2, 'x');
+    check(mpToDecimalTextFast(u.data(), n, text.data(), length + 1) == length &&
+              std::strcmp(text.data(), expected) == 0 && text[length + 1] == 'x',
+          "mpToDecimalTextFast", "digits");
+    check(mpToDecimalTextFast(u.data(), n, nullptr, 0) == length, "mpToDecimalTextFast",
+          "measuring");
+    std::uint32_t room = length / 8 + 1;
+    Digits a(room + 1, kJunk);
+    const char *end = nullptr;
+    std::uint32_t count = mpFromDecimalTextFast(a.data(), room, expected, &end);
+    check(count == (length + 7) / 8 && end == expected + length, "mpFromDecimalTextFast",
+          "count and end");
+    mpz_t got;
+    mpz_init(got);
+    toMpz(got, a.data(), count);
+    check(mpz_cmp(got, zu) == 0 && a[room] == kJunk, "mpFromDecimalTextFast", "value");
+    mpz_clears(zu, got, nullptr);
+    free(expected);
+
+    mpToDecimalFastCutoff = saved[0];
+    mpToDecimalLeafDigits = saved[1];
+    mpFromDecimalFastCutoff = saved[2];
+    mpFromDecimalLeafChars = saved[3];
+}
+
+void checkDecimalWith(const Digits &u, std::uint32_t n, const std::uint8_t *raw, size_t rawSize) {
     mpz_t zu, got;
     mpz_inits(zu, got, nullptr);
     toMpz(zu, u.data(), n);
@@ -513,7 +572,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
         checkDigitOperations(un, d, n);
         break;
     case 3:
-        checkDivide(u, v);
+        checkDivide(u, v, data[1]);
         break;
     case 4:
         checkShifts(un, d % (32 * n + 70), n);
@@ -522,7 +581,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
         checkBasics(un, n);
         break;
     case 6:
-        checkDecimal(u, static_cast<std::uint32_t>(u.size()), data + 2 + split, payload - split);
+        checkDecimal(u, static_cast<std::uint32_t>(u.size()), data + 2 + split, payload - split,
+                     static_cast<std::uint8_t>(selector / 11));
         break;
     case 7:
         checkObjects(u, v);
@@ -539,7 +599,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
             vv.back() |= 0x80000000u;
             Digits uu(u);
             uu.resize(u.size() + v.size(), 0xffffffffu);
-            checkDivide(uu, vv);
+            checkDivide(uu, vv, static_cast<std::uint8_t>(selector / 11));
         }
         break;
     }
