@@ -245,6 +245,19 @@ extern std::uint32_t mpDivideFastCutoff;
 int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
                  std::uint32_t vdigits);
 
+// mu = floor(2^(64n) / v), n = vdigits, v[n-1] != 0; mu has room for n + 2
+// digits (the value needs at most n + 1). For dividing many numbers by one
+// v with mpDivideByReciprocal. Allocates scratch (fatal on failure).
+void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits);
+
+// q = floor(u / v), r = u mod v, each over udigits digits (at least 1 when
+// udigits is 0), given mu = mpReciprocal(v, vdigits). Requires v[vdigits-1]
+// != 0 and u < 2^(64*vdigits) (at most 2*vdigits significant digits). Two
+// products of about vdigits digits and at most two corrections. q, r, u, v
+// and mu do not overlap. Allocates scratch (fatal on failure). Returns 0.
+int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
+                         const Digit *v, const Digit *mu, std::uint32_t vdigits);
+
 // ---------------------------------------------------------------------------
 // Fast decimal conversion (mp_conv_fast.cpp). Divide and conquer by the
 // powers 10^(9*2^k), with base-10^9 leaves; same results and contracts as

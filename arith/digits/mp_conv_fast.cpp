@@ -43,22 +43,53 @@ const Digit kChunkBase = 1000000000u;  // 10^9, the largest power of ten in a Di
 const std::uint32_t kChunkChars = 9;
 const std::uint32_t kMaxLevels = 32;
 
-// P(0) .. P(levels - 1), each trimmed to its significant digits.
+// P(0) .. P(levels - 1), each trimmed to its significant digits, and the
+// reciprocals of those that divide more than once in a conversion.
 struct PowerTable {
     Digit *power[kMaxLevels];
     std::uint32_t length[kMaxLevels];     // significant digits of power[k]
     std::uint32_t allocated[kMaxLevels];  // digits allocated for power[k]
+    Digit *reciprocal[kMaxLevels];        // mpReciprocal of power[k], length[k] + 2 digits, or null
+    std::uint32_t divisions[kMaxLevels];  // divisions by power[k] so far
     std::uint32_t levels;
 };
 
-// Builds P(0), P(1), ... for writing a value of maxDigits digits: every
-// power that may be at or below such a value.
-void buildPowersUpToDigits(PowerTable *table, std::uint32_t maxDigits) {
+void startPowers(PowerTable *table) {
+    for (std::uint32_t k = 0; k < kMaxLevels; ++k) {
+        table->power[k] = nullptr;
+        table->reciprocal[k] = nullptr;
+        table->divisions[k] = 0;
+    }
     table->power[0] = mpAlloc(1);
     table->power[0][0] = kChunkBase;
     table->length[0] = 1;
     table->allocated[0] = 1;
     table->levels = 1;
+}
+
+// q, r (ndigits each) = x / P(k), x < P(k) * 2^(32 * length[k]). The first
+// division by a power is a plain one; from the second on, the power's
+// reciprocal is computed once and each division costs two products.
+void divideByPower(Digit *q, Digit *r, const Digit *x, std::uint32_t ndigits, std::uint32_t k,
+                   PowerTable *table) {
+    std::uint32_t n = table->length[k];
+    if (table->reciprocal[k] == nullptr && table->divisions[k] == 0) {
+        table->divisions[k] = 1;
+        mpDivideFast(q, r, x, ndigits, table->power[k], n);
+        return;
+    }
+    if (table->reciprocal[k] == nullptr) {
+        table->reciprocal[k] = mpAlloc(n + 2);
+        mpReciprocal(table->reciprocal[k], table->power[k], n);
+    }
+    ++table->divisions[k];
+    mpDivideByReciprocal(q, r, x, ndigits, table->power[k], table->reciprocal[k], n);
+}
+
+// Builds P(0), P(1), ... for writing a value of maxDigits digits: every
+// power that may be at or below such a value.
+void buildPowersUpToDigits(PowerTable *table, std::uint32_t maxDigits) {
+    startPowers(table);
     // P(k+1) has at least 2 * length - 1 digits; stop once that exceeds the
     // value, since no larger power can then be at or below it.
     while (table->levels < kMaxLevels) {
@@ -77,11 +108,7 @@ void buildPowersUpToDigits(PowerTable *table, std::uint32_t maxDigits) {
 // Builds P(0), P(1), ... for reading a run of `chars` digits: every P(k)
 // with 9 * 2^k below the run length.
 void buildPowersForChars(PowerTable *table, std::uint32_t chars) {
-    table->power[0] = mpAlloc(1);
-    table->power[0][0] = kChunkBase;
-    table->length[0] = 1;
-    table->allocated[0] = 1;
-    table->levels = 1;
+    startPowers(table);
     while (table->levels < kMaxLevels && (kChunkChars << table->levels) < chars) {
         std::uint32_t last = table->levels - 1;
         std::uint32_t length = table->length[last];
@@ -96,6 +123,7 @@ void buildPowersForChars(PowerTable *table, std::uint32_t chars) {
 
 void freePowers(PowerTable *table) {
     for (std::uint32_t k = table->levels; k-- > 0;) {
+        if (table->reciprocal[k] != nullptr) mpFree(table->reciprocal[k], table->length[k] + 2);
         mpFree(table->power[k], table->allocated[k]);
     }
     table->levels = 0;
@@ -167,7 +195,7 @@ std::uint32_t writeLeafTop(char *out, const Digit *x, std::uint32_t ndigits) {
 
 // Writes x (< P(level)) as exactly 9 * 2^level characters.
 void writeFixed(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t level,
-                const PowerTable *table) {
+                PowerTable *table) {
     std::uint32_t used = mpSignificantDigits(x, ndigits);
     if (level == 0 || used <= mpToDecimalLeafDigits) {
         writeLeafFixed(out, x, used, 1u << level);
@@ -175,8 +203,7 @@ void writeFixed(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t 
     }
     Digit *quotient = mpAlloc(used);
     Digit *remainder = mpAlloc(used);
-    mpDivideFast(quotient, remainder, x, used, table->power[level - 1],
-                 table->length[level - 1]);
+    divideByPower(quotient, remainder, x, used, level - 1, table);
     writeFixed(out, quotient, used, level - 1, table);
     writeFixed(out + (kChunkChars << (level - 1)), remainder, used, level - 1, table);
     mpFree(remainder, used);
@@ -185,8 +212,7 @@ void writeFixed(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t 
 
 // Writes the non-zero x without leading zeros; returns the characters
 // written.
-std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits,
-                       const PowerTable *table) {
+std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits, PowerTable *table) {
     std::uint32_t used = mpSignificantDigits(x, ndigits);
     if (used <= mpToDecimalLeafDigits || used < 2) return writeLeafTop(out, x, used);
     // The largest P(k) <= x; x < P(k+1) = P(k)^2 then keeps the quotient
@@ -199,7 +225,7 @@ std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits,
     }
     Digit *quotient = mpAlloc(used);
     Digit *remainder = mpAlloc(used);
-    mpDivideFast(quotient, remainder, x, used, table->power[k], table->length[k]);
+    divideByPower(quotient, remainder, x, used, k, table);
     std::uint32_t written = writeTop(out, quotient, used, table);
     writeFixed(out + written, remainder, used, k, table);
     mpFree(remainder, used);

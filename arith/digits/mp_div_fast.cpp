@@ -174,3 +174,66 @@ int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, cons
     mpFree(divisor, n);
     return 0;
 }
+
+void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits) {
+    assert(vdigits != 0 && v[vdigits - 1] != 0);
+    std::uint32_t n = vdigits;
+    Digit *power = mpAlloc(2 * n + 1);
+    Digit *quotient = mpAlloc(2 * n + 1);
+    Digit *remainder = mpAlloc(2 * n + 1);
+    power[2 * n] = 1;
+    mpDivideFast(quotient, remainder, power, 2 * n + 1, v, n);
+    // v >= 2^(32(n-1)) keeps the quotient at or below 2^(32(n+1)).
+    mpCopy(mu, quotient, n + 2);
+    mpFree(remainder, 2 * n + 1);
+    mpFree(quotient, 2 * n + 1);
+    mpFree(power, 2 * n + 1);
+}
+
+int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
+                         const Digit *v, const Digit *mu, std::uint32_t vdigits) {
+    assert(vdigits != 0 && v[vdigits - 1] != 0);
+    std::uint32_t n = vdigits;
+    std::uint32_t outDigits = udigits != 0 ? udigits : 1;
+    mpSetZero(q, outDigits);
+    mpSetZero(r, outDigits);
+    std::uint32_t used = mpSignificantDigits(u, udigits);
+    if (used < n) {
+        mpCopy(r, u, used);
+        return 0;
+    }
+    assert(used <= 2 * n);
+
+    // Barrett's estimate (Menezes, van Oorschot, Vanstone, "Handbook of
+    // Applied Cryptography", 14.42): with u < 2^(64n),
+    //   qhat = floor(floor(u / 2^(32(n-1))) * mu / 2^(32(n+1)))
+    // is at most the quotient and at least the quotient minus 2.
+    std::uint32_t topDigits = used - (n - 1);
+    std::uint32_t muDigits = mpSignificantDigits(mu, n + 2);
+    std::uint32_t productDigits = topDigits + muDigits;
+    Digit *product = mpAlloc(productDigits);
+    mpProduct(product, u + (n - 1), topDigits, mu, muDigits);
+    std::uint32_t estimateDigits =
+        productDigits > n + 1 ? mpSignificantDigits(product + n + 1, productDigits - (n + 1)) : 0;
+    // The estimate never exceeds the quotient, which is below u / v.
+    assert(estimateDigits <= used - n + 1);
+
+    Digit *back = mpAlloc(used + 1);
+    if (estimateDigits != 0) {
+        mpProduct(back, product + n + 1, estimateDigits, v, n);
+        mpCopy(q, product + n + 1, estimateDigits);
+    }
+    // r = u - qhat * v, which lies in [0, 3v): at most two corrections.
+    mpSubtract(r, u, back, used);
+    while (mpSignificantDigits(r, used) > n ||
+           (mpSignificantDigits(r, used) == n && mpCompare(r, v, n) >= 0)) {
+        Digit borrow = mpSubtract(r, r, v, n);
+        for (std::uint32_t i = n; borrow != 0 && i < used; ++i) borrow = r[i]-- == 0 ? 1 : 0;
+        for (std::uint32_t i = 0; i < outDigits; ++i) {
+            if (++q[i] != 0) break;
+        }
+    }
+    mpFree(back, used + 1);
+    mpFree(product, productDigits);
+    return 0;
+}
