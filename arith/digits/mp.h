@@ -119,7 +119,7 @@ extern std::uint32_t mpSquareKaratsubaCutoff;
 extern std::uint32_t mpSquareToom3Cutoff;
 extern std::uint32_t mpSquareNttCutoff;
 
-// The largest udigits + vdigits of mpNttProduct: 2^23.
+// The largest udigits + vdigits of mpNttProduct: 3 * 2^22.
 extern const std::uint32_t mpNttMaxDigits;
 
 // All udigits + vdigits digits of w = u * v, for any counts (0 included).
@@ -152,8 +152,9 @@ void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const 
 // All udigits + vdigits digits of w = u * v by the transform, for
 // udigits + vdigits <= mpNttMaxDigits (any shapes, 0 included). w must not
 // overlap u or v; u may be v (a square: one forward transform per prime).
-// Allocates 20 bytes (16 for a square) per point of the transform length,
-// the power of two at or above udigits + vdigits.
+// The transform length N is the least 2^k or 3*2^k at or above
+// udigits + vdigits; allocates 16 bytes (12 for a square) per point and
+// 12 (24 for 3*2^k) per point of the power-of-two part for its tables.
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                   std::uint32_t vdigits);
 

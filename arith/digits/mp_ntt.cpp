@@ -2,30 +2,37 @@
 //
 // The digits of u and v are the coefficients of two polynomials in B = 2^32;
 // their product's coefficients c[i] = sum u[j]*v[i-j] are below
-// min(udigits, vdigits) * (2^32 - 1)^2 < 2^23 * 2^64 = 2^87, which is less
-// than the product of the three primes
-//   p0 = 7*2^26 + 1, p1 = 45*2^24 + 1, p2 = 119*2^23 + 1   (about 2^88.2),
+// min(udigits, vdigits) * (2^32 - 1)^2 < 2^23 * 2^64 = 2^87 (the transform
+// takes udigits + vdigits <= 3*2^22), which is less than the product of the
+// three primes
+//   p0 = 105*2^23 + 1, p1 = 219*2^22 + 1, p2 = 225*2^22 + 1   (about 2^89.3),
 // so each c[i] is recovered exactly from its three residues by the Chinese
 // remainder theorem (Garner's form) and the c[i] are then added up with
-// their carries. Each prime has roots of unity of every order 2^j up to 2^23,
-// which bounds the transform length, and so udigits + vdigits, at 2^23.
+// their carries. Each p - 1 is a multiple of 3*2^22, so each prime has roots
+// of unity of the orders 2^j and 3*2^j for j <= 22: the transform length N
+// is the least of these at or above udigits + vdigits.
 //
-// Per prime: u's digits reduced mod p and transformed in place (decimation
-// in frequency, natural order in, bit-reversed order out), the same for v,
-// the pointwise products, and a decimation-in-time transform with the same
-// roots (bit-reversed in, natural out). That second transform gives
-// N * c[(N - i) mod N] at position i, so the inverse transform needs no
-// table of its own: the reading index is reversed and 1/N is folded into
-// the pointwise products.
+// Per prime: u's digits reduced mod p and transformed in place, the same for
+// v, the pointwise products, and the transposed transform with the same
+// roots. For N = 3M the forward transform starts with one radix-3 step that
+// leaves three independent power-of-two transforms of length M; these run
+// by decimation in frequency (natural order in, bit-reversed order out),
+// recursively above a block size so that each half is finished while it is
+// in cache. The transposed transform runs the same steps backwards with
+// decimation in time. It computes a forward transform of the pointwise
+// products, which gives N * c[(N - i) mod N] at position i: so the inverse
+// needs no table of its own; the reading index is reversed and 1/N is folded
+// into the pointwise products.
 //
-// Products modulo p (below 2^30) without a wider integer type: for a, b with
-// a*b < p * 2^31 the quotient q = floor(a*b/p) is estimated in double
-// precision, q' = (Digit)(a * b * (1/p)). The three roundings give a relative
-// error below 2^-50 on a value below 2^31, an absolute error below 2^-19,
-// so q' is q - 1, q or q + 1 and the true remainder a*b - q'*p lies in
-// [-p, 2p), inside (-2^31, 2^31). Computed with wrapping 32-bit multiplies it
-// is therefore exact as a signed 32-bit value, and one correction by +p or
-// -p brings it into [0, p).
+// Products modulo p (below 2^30) without a wider integer type. For a digit a
+// and a residue b < p with b/p given in double precision, the quotient
+// q = floor(a*b/p) < 2^32 is estimated as q' = (Digit)(a * (b/p) - 1/2).
+// The two roundings give an absolute error below 2^32 * 2^-51 = 2^-19, so
+// q' is q - 1 or q, and the remainder a*b - q'*p lies in [0, 2p). It is
+// below 2^31, so the wrapping 32-bit computation a*b - q'*p gives it
+// exactly. The transforms keep every value in [0, 2p) ("lazy" residues,
+// with 4p < 2^32 leaving room for a sum of two) and reduce them to [0, p)
+// only before the Chinese remainder step.
 #include <cassert>
 #include <cstdint>
 
@@ -40,156 +47,341 @@ struct NttPrime {
 };
 
 const NttPrime nttPrimes[3] = {
-    {469762049u, 3u, 1.0 / 469762049.0},
-    {754974721u, 11u, 1.0 / 754974721.0},
-    {998244353u, 3u, 1.0 / 998244353.0},
+    {880803841u, 26u, 1.0 / 880803841.0},
+    {918552577u, 5u, 1.0 / 918552577.0},
+    {943718401u, 7u, 1.0 / 943718401.0},
 };
 
-inline Digit mulMod(Digit a, Digit b, Digit p, double inverse) {
-    Digit q = static_cast<Digit>(static_cast<double>(a) * static_cast<double>(b) * inverse);
-    std::int32_t r = static_cast<std::int32_t>(a * b - q * p);
-    if (r < 0) r += static_cast<std::int32_t>(p);
-    Digit result = static_cast<Digit>(r);
-    if (result >= p) result -= p;
-    return result;
+// Transforms of at most this many points run stage by stage; larger ones
+// are split in halves first (the halves fit in the level-2 cache).
+const std::uint32_t nttBlockPoints = 1u << 12;
+
+// A residue b < p with b/p, for the products by b.
+struct Multiplier {
+    Digit value;
+    double quotient;
+};
+
+inline Multiplier multiplier(Digit b, const NttPrime &prime) {
+    Multiplier m;
+    m.value = b;
+    m.quotient = static_cast<double>(b) * prime.inverse;
+    return m;
 }
 
-inline Digit addMod(Digit a, Digit b, Digit p) {
-    Digit s = a + b;  // below 2^31
-    return s >= p ? s - p : s;
+// a*b mod p in [0, 2p), for any digit a and b < p (see the file comment).
+inline Digit mulLazy(Digit a, Digit b, double bOverP, Digit p) {
+    Digit q = static_cast<Digit>(static_cast<double>(a) * bOverP - 0.5);
+    return a * b - q * p;
 }
 
-inline Digit subtractMod(Digit a, Digit b, Digit p) {
-    Digit s = a + p - b;
-    return s >= p ? s - p : s;
+// a mod p in [0, p) for a in [0, 2p).
+inline Digit reduceOnce(Digit a, Digit p) { return a >= p ? a - p : a; }
+
+// a*b mod p in [0, p) for a, b in [0, 2p): a*b/p < 4p < 2^32, and the
+// estimate computed from both doubles has the same error bound.
+inline Digit mulMod(Digit a, Digit b, const NttPrime &prime) {
+    Digit q = static_cast<Digit>(static_cast<double>(a) * static_cast<double>(b) * prime.inverse -
+                                 0.5);
+    return reduceOnce(a * b - q * prime.p, prime.p);
 }
 
 Digit powMod(Digit base, Digit exponent, const NttPrime &prime) {
     Digit result = 1;
     while (exponent != 0) {
-        if (exponent & 1u) result = mulMod(result, base, prime.p, prime.inverse);
-        base = mulMod(base, base, prime.p, prime.inverse);
+        if (exponent & 1u) result = mulMod(result, base, prime);
+        base = mulMod(base, base, prime);
         exponent >>= 1;
     }
     return result;
 }
 
-// roots[half + j] = w_len^j for each power of two len = 2*half <= n, j < half,
-// where w_len is a primitive len-th root of unity. Entry 0 is unused.
-void buildRoots(Digit *roots, std::uint32_t n, const NttPrime &prime) {
-    Digit top = powMod(prime.generator, (prime.p - 1) / n, prime);
-    std::uint32_t half = n / 2;
+// roots[half + j] = w_len^j for each power of two len = 2*half <= m and
+// j < half, w_len a primitive len-th root of unity; quotients alongside.
+// Entry 0 is unused.
+void buildRoots(Digit *roots, double *quotients, std::uint32_t m, Digit rootOfOrderM,
+                const NttPrime &prime) {
+    std::uint32_t half = m / 2;
     Digit power = 1;
     for (std::uint32_t j = 0; j < half; ++j) {
         roots[half + j] = power;
-        power = mulMod(power, top, prime.p, prime.inverse);
+        power = mulMod(power, rootOfOrderM, prime);
     }
     for (std::uint32_t h = half / 2; h >= 1; h /= 2) {
         for (std::uint32_t j = 0; j < h; ++j) roots[h + j] = roots[2 * h + 2 * j];
     }
+    for (std::uint32_t i = 1; i < m; ++i) {
+        quotients[i] = static_cast<double>(roots[i]) * prime.inverse;
+    }
 }
 
-void forwardTransform(Digit *a, std::uint32_t n, const Digit *roots, const NttPrime &prime) {
-    const Digit p = prime.p;
-    const double inverse = prime.inverse;
-    for (std::uint32_t half = n / 2; half >= 1; half /= 2) {
-        const Digit *w = roots + half;
-        for (std::uint32_t start = 0; start < n; start += 2 * half) {
-            Digit *x = a + start;
-            Digit *y = x + half;
-            for (std::uint32_t j = 0; j < half; ++j) {
-                Digit s = x[j];
-                Digit t = y[j];
-                x[j] = addMod(s, t, p);
-                y[j] = mulMod(subtractMod(s, t, p), w[j], p, inverse);
-            }
+// One decimation-in-frequency stage over blocks of 2*half points.
+void forwardStage(Digit *a, std::uint32_t m, std::uint32_t half, const Digit *roots,
+                  const double *quotients, Digit p) {
+    const Digit twoP = 2 * p;
+    const Digit *w = roots + half;
+    const double *wq = quotients + half;
+    for (std::uint32_t start = 0; start < m; start += 2 * half) {
+        Digit *x = a + start;
+        Digit *y = x + half;
+        for (std::uint32_t j = 0; j < half; ++j) {
+            Digit s = x[j];
+            Digit t = y[j];
+            Digit sum = s + t;
+            x[j] = sum >= twoP ? sum - twoP : sum;
+            y[j] = mulLazy(s - t + twoP, w[j], wq[j], p);
         }
     }
 }
 
-void backwardTransform(Digit *a, std::uint32_t n, const Digit *roots, const NttPrime &prime) {
-    const Digit p = prime.p;
-    const double inverse = prime.inverse;
-    for (std::uint32_t half = 1; half < n; half *= 2) {
-        const Digit *w = roots + half;
-        for (std::uint32_t start = 0; start < n; start += 2 * half) {
-            Digit *x = a + start;
-            Digit *y = x + half;
-            for (std::uint32_t j = 0; j < half; ++j) {
-                Digit s = x[j];
-                Digit t = mulMod(y[j], w[j], p, inverse);
-                x[j] = addMod(s, t, p);
-                y[j] = subtractMod(s, t, p);
-            }
+// One decimation-in-time stage over blocks of 2*half points.
+void backwardStage(Digit *a, std::uint32_t m, std::uint32_t half, const Digit *roots,
+                   const double *quotients, Digit p) {
+    const Digit twoP = 2 * p;
+    const Digit *w = roots + half;
+    const double *wq = quotients + half;
+    for (std::uint32_t start = 0; start < m; start += 2 * half) {
+        Digit *x = a + start;
+        Digit *y = x + half;
+        for (std::uint32_t j = 0; j < half; ++j) {
+            Digit s = x[j];
+            Digit t = mulLazy(y[j], w[j], wq[j], p);
+            Digit sum = s + t;
+            Digit difference = s - t + twoP;
+            x[j] = sum >= twoP ? sum - twoP : sum;
+            y[j] = difference >= twoP ? difference - twoP : difference;
         }
     }
 }
 
-// a[0..n) = the digits of u reduced mod p, zero above udigits.
+void forwardTransform(Digit *a, std::uint32_t m, const Digit *roots, const double *quotients,
+                      Digit p) {
+    if (m <= nttBlockPoints) {
+        for (std::uint32_t half = m / 2; half >= 1; half /= 2) {
+            forwardStage(a, m, half, roots, quotients, p);
+        }
+        return;
+    }
+    forwardStage(a, m, m / 2, roots, quotients, p);
+    forwardTransform(a, m / 2, roots, quotients, p);
+    forwardTransform(a + m / 2, m / 2, roots, quotients, p);
+}
+
+void backwardTransform(Digit *a, std::uint32_t m, const Digit *roots, const double *quotients,
+                       Digit p) {
+    if (m <= nttBlockPoints) {
+        for (std::uint32_t half = 1; half < m; half *= 2) {
+            backwardStage(a, m, half, roots, quotients, p);
+        }
+        return;
+    }
+    backwardTransform(a, m / 2, roots, quotients, p);
+    backwardTransform(a + m / 2, m / 2, roots, quotients, p);
+    backwardStage(a, m, m / 2, roots, quotients, p);
+}
+
+// The radix-3 step of a transform of n = 3m points: with w = w_n and
+// r = w_n^m a primitive cube root of unity, for j < m
+//   y0 = x0 + x1 + x2,  y1 = (x0 - x2 + r(x1 - x2)) w^j,
+//   y2 = (x0 - x1 - r(x1 - x2)) w^2j,
+// using r^2 = -1 - r. Block b then holds the transform of length m whose
+// outputs are the points 3k + b.
+void forwardRadix3(Digit *a, std::uint32_t m, const Digit *twiddles, const double *quotients,
+                   Multiplier cubeRoot, const NttPrime &prime) {
+    const Digit p = prime.p;
+    const Digit twoP = 2 * p;
+    for (std::uint32_t j = 0; j < m; ++j) {
+        Digit x0 = a[j];
+        Digit x1 = a[j + m];
+        Digit x2 = a[j + 2 * m];
+        Digit rotated = mulLazy(x1 - x2 + twoP, cubeRoot.value, cubeRoot.quotient, p);
+        Digit sum = x0 + x1;
+        sum = sum >= twoP ? sum - twoP : sum;
+        sum = sum + x2;
+        sum = sum >= twoP ? sum - twoP : sum;
+        Digit y1 = x0 - x2 + twoP;  // (0, 4p)
+        y1 = y1 >= twoP ? y1 - twoP : y1;
+        y1 = y1 + rotated;
+        y1 = y1 >= twoP ? y1 - twoP : y1;
+        Digit y2 = x0 - x1 + twoP;
+        y2 = y2 >= twoP ? y2 - twoP : y2;
+        y2 = y2 - rotated + twoP;
+        y2 = y2 >= twoP ? y2 - twoP : y2;
+        Digit w = twiddles[j];
+        Digit w2 = mulMod(w, w, prime);
+        a[j] = sum;
+        a[j + m] = mulLazy(y1, w, quotients[j], p);
+        a[j + 2 * m] = mulLazy(y2, w2, static_cast<double>(w2) * prime.inverse, p);
+    }
+}
+
+// The transpose of forwardRadix3: for j < m, with z_b the three inputs,
+//   z1 = z1 w^j, z2 = z2 w^2j, then x_s = z0 + r^s z1 + r^2s z2 for s < 3.
+void backwardRadix3(Digit *a, std::uint32_t m, const Digit *twiddles, const double *quotients,
+                    Multiplier cubeRoot, const NttPrime &prime) {
+    const Digit p = prime.p;
+    const Digit twoP = 2 * p;
+    for (std::uint32_t j = 0; j < m; ++j) {
+        Digit w = twiddles[j];
+        Digit w2 = mulMod(w, w, prime);
+        Digit z0 = a[j];
+        Digit z1 = mulLazy(a[j + m], w, quotients[j], p);
+        Digit z2 = mulLazy(a[j + 2 * m], w2, static_cast<double>(w2) * prime.inverse, p);
+        // x0 = z0 + z1 + z2; x1 = z0 - z2 + r(z1 - z2); x2 = z0 - z1 - r(z1 - z2).
+        Digit rotated = mulLazy(z1 - z2 + twoP, cubeRoot.value, cubeRoot.quotient, p);
+        Digit sum = z0 + z1;
+        sum = sum >= twoP ? sum - twoP : sum;
+        sum = sum + z2;
+        sum = sum >= twoP ? sum - twoP : sum;
+        Digit x1 = z0 - z2 + twoP;
+        x1 = x1 >= twoP ? x1 - twoP : x1;
+        x1 = x1 + rotated;
+        x1 = x1 >= twoP ? x1 - twoP : x1;
+        Digit x2 = z0 - z1 + twoP;
+        x2 = x2 >= twoP ? x2 - twoP : x2;
+        x2 = x2 - rotated + twoP;
+        x2 = x2 >= twoP ? x2 - twoP : x2;
+        a[j] = sum;
+        a[j + m] = x1;
+        a[j + 2 * m] = x2;
+    }
+}
+
+// a[0..n) = the digits of u reduced mod p into [0, 2p), zero above udigits.
 void loadResidues(Digit *a, std::uint32_t n, const Digit *u, std::uint32_t udigits,
                   const NttPrime &prime) {
-    for (std::uint32_t i = 0; i < udigits; ++i) {
-        // u[i] < 2^32 and p > 2^28: the estimate is off by at most one.
-        Digit q = static_cast<Digit>(static_cast<double>(u[i]) * prime.inverse);
-        std::int32_t r = static_cast<std::int32_t>(u[i] - q * prime.p);
-        if (r < 0) r += static_cast<std::int32_t>(prime.p);
-        Digit residue = static_cast<Digit>(r);
-        if (residue >= prime.p) residue -= prime.p;
-        a[i] = residue;
-    }
+    for (std::uint32_t i = 0; i < udigits; ++i) a[i] = mulLazy(u[i], 1, prime.inverse, prime.p);
     for (std::uint32_t i = udigits; i < n; ++i) a[i] = 0;
 }
 
-// The cyclic convolution of u and v mod p, times n, stored at position
-// (n - i) mod n for coefficient i (see the file comment).
-void convolveModPrime(Digit *a, Digit *b, Digit *roots, std::uint32_t n, const Digit *u,
-                      std::uint32_t udigits, const Digit *v, std::uint32_t vdigits, bool square,
-                      const NttPrime &prime) {
-    buildRoots(roots, n, prime);
+struct NttPlan {
+    std::uint32_t points;    // n = m or 3m
+    std::uint32_t m;         // length of the power-of-two transforms
+    bool radix3;
+};
+
+struct NttTables {
+    Digit *roots;            // m digits, layered as in buildRoots
+    double *rootQuotients;   // m doubles
+    Digit *twiddles;         // w_n^j for j < m, when radix3
+    double *twiddleQuotients;
+};
+
+void forwardAll(Digit *a, const NttPlan &plan, const NttTables &tables, Multiplier cubeRoot,
+                const NttPrime &prime) {
+    if (plan.radix3) {
+        forwardRadix3(a, plan.m, tables.twiddles, tables.twiddleQuotients, cubeRoot, prime);
+        for (std::uint32_t b = 0; b < 3; ++b) {
+            forwardTransform(a + b * plan.m, plan.m, tables.roots, tables.rootQuotients, prime.p);
+        }
+    } else {
+        forwardTransform(a, plan.m, tables.roots, tables.rootQuotients, prime.p);
+    }
+}
+
+void backwardAll(Digit *a, const NttPlan &plan, const NttTables &tables, Multiplier cubeRoot,
+                 const NttPrime &prime) {
+    if (plan.radix3) {
+        for (std::uint32_t b = 0; b < 3; ++b) {
+            backwardTransform(a + b * plan.m, plan.m, tables.roots, tables.rootQuotients, prime.p);
+        }
+        backwardRadix3(a, plan.m, tables.twiddles, tables.twiddleQuotients, cubeRoot, prime);
+    } else {
+        backwardTransform(a, plan.m, tables.roots, tables.rootQuotients, prime.p);
+    }
+}
+
+// a = n * c[(n - i) mod n] mod p in [0, p), the cyclic convolution of u and v
+// read backwards (see the file comment). b is scratch of n digits (unused
+// for a square).
+void convolveModPrime(Digit *a, Digit *b, const NttPlan &plan, const NttTables &tables,
+                      const Digit *u, std::uint32_t udigits, const Digit *v,
+                      std::uint32_t vdigits, bool square, const NttPrime &prime) {
+    const std::uint32_t n = plan.points;
+    Digit rootOfOrderN = powMod(prime.generator, (prime.p - 1) / n, prime);
+    Digit rootOfOrderM = plan.radix3 ? mulMod(mulMod(rootOfOrderN, rootOfOrderN, prime),
+                                              rootOfOrderN, prime)
+                                     : rootOfOrderN;
+    buildRoots(tables.roots, tables.rootQuotients, plan.m, rootOfOrderM, prime);
+    Multiplier cubeRoot = multiplier(0, prime);
+    if (plan.radix3) {
+        cubeRoot = multiplier(powMod(rootOfOrderN, plan.m, prime), prime);
+        Digit power = 1;
+        for (std::uint32_t j = 0; j < plan.m; ++j) {
+            tables.twiddles[j] = power;
+            tables.twiddleQuotients[j] = static_cast<double>(power) * prime.inverse;
+            power = mulMod(power, rootOfOrderN, prime);
+        }
+    }
+
     loadResidues(a, n, u, udigits, prime);
-    forwardTransform(a, n, roots, prime);
+    forwardAll(a, plan, tables, cubeRoot, prime);
+    Multiplier nInverse = multiplier(powMod(n, prime.p - 2, prime), prime);
     const Digit p = prime.p;
-    const double inverse = prime.inverse;
-    Digit nInverse = powMod(n, p - 2, prime);
     if (square) {
         for (std::uint32_t i = 0; i < n; ++i) {
-            a[i] = mulMod(mulMod(a[i], a[i], p, inverse), nInverse, p, inverse);
+            a[i] = mulLazy(mulMod(a[i], a[i], prime), nInverse.value, nInverse.quotient, p);
         }
     } else {
         loadResidues(b, n, v, vdigits, prime);
-        forwardTransform(b, n, roots, prime);
+        forwardAll(b, plan, tables, cubeRoot, prime);
         for (std::uint32_t i = 0; i < n; ++i) {
-            a[i] = mulMod(mulMod(a[i], b[i], p, inverse), nInverse, p, inverse);
+            a[i] = mulLazy(mulMod(a[i], b[i], prime), nInverse.value, nInverse.quotient, p);
         }
     }
-    backwardTransform(a, n, roots, prime);
+    backwardAll(a, plan, tables, cubeRoot, prime);
+    for (std::uint32_t i = 0; i < n; ++i) a[i] = reduceOnce(a[i], p);
 }
 
 }  // namespace
 
-const std::uint32_t mpNttMaxDigits = 1u << 23;
+const std::uint32_t mpNttMaxDigits = 3u << 22;
 
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                   std::uint32_t vdigits) {
-    std::uint32_t total = udigits + vdigits;
     assert(udigits <= mpNttMaxDigits && vdigits <= mpNttMaxDigits - udigits);
+    std::uint32_t total = udigits + vdigits;
     if (udigits == 0 || vdigits == 0) {
         mpSetZero(w, total);
         return;
     }
     bool square = (u == v && udigits == vdigits);
-    std::uint32_t n = 2;
-    while (n < total) n *= 2;
+    // The least length 2^k (k <= 22) or 3*2^k (1 <= k <= 22) at or above
+    // total: for each power of two m the candidates are m, then 3*(m/2).
+    NttPlan plan;
+    for (std::uint32_t m = 2;; m *= 2) {
+        if (m <= (1u << 22) && m >= total) {
+            plan.m = m;
+            plan.radix3 = false;
+            break;
+        }
+        if (m >= 4 && 3 * (m / 2) >= total) {
+            plan.m = m / 2;
+            plan.radix3 = true;
+            break;
+        }
+    }
+    plan.points = plan.radix3 ? 3 * plan.m : plan.m;
+    const std::uint32_t n = plan.points;
 
-    // Residues of the three primes, then one array for v's transform (not
-    // needed for a square) and one for the roots.
-    std::uint32_t arrays = square ? 4 : 5;
-    Digit *store = mpAlloc(arrays * n);
+    // Residues of the three primes, one array for v's transform (not for a
+    // square), the roots with their quotients, and the radix-3 twiddles.
+    std::uint32_t arrays = square ? 3 : 4;
+    std::uint32_t tableDigits = 3 * plan.m + (plan.radix3 ? 3 * plan.m : 0);
+    std::uint32_t storeDigits = arrays * n + tableDigits;
+    Digit *store = mpAlloc(storeDigits);
     Digit *residue[3] = {store, store + n, store + 2 * n};
-    Digit *roots = store + 3 * n;
-    Digit *other = square ? nullptr : store + 4 * n;
+    Digit *other = square ? nullptr : store + 3 * n;
+    Digit *tableStore = store + arrays * n;
+    NttTables tables;
+    // A double takes the room of two digits; the store is calloc'd, so its
+    // alignment suits doubles, and every offset below is even.
+    tables.rootQuotients = reinterpret_cast<double *>(tableStore);
+    tables.roots = tableStore + 2 * plan.m;
+    tables.twiddleQuotients = reinterpret_cast<double *>(tableStore + 3 * plan.m);
+    tables.twiddles = tableStore + 5 * plan.m;
     for (int k = 0; k < 3; ++k) {
-        convolveModPrime(residue[k], other, roots, n, u, udigits, v, vdigits, square,
+        convolveModPrime(residue[k], other, plan, tables, u, udigits, v, vdigits, square,
                          nttPrimes[k]);
     }
 
@@ -198,43 +390,48 @@ void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *
     const NttPrime &q2 = nttPrimes[2];
     // Garner's constants: p0^-1 mod p1 and (p0*p1)^-1 mod p2, and p0*p1 in
     // two digits.
-    const Digit p0InverseModP1 = powMod(q0.p % q1.p, q1.p - 2, q1);
-    const Digit p0ModP2 = q0.p % q2.p;
-    const Digit p0p1ModP2 = mulMod(p0ModP2, q1.p % q2.p, q2.p, q2.inverse);
-    const Digit p0p1InverseModP2 = powMod(p0p1ModP2, q2.p - 2, q2);
+    const Multiplier p0InverseModP1 = multiplier(powMod(q0.p, q1.p - 2, q1), q1);
+    const Multiplier p0ModP2 = multiplier(q0.p, q2);
+    const Multiplier p0p1InverseModP2 =
+        multiplier(powMod(mulMod(q0.p, q1.p, q2), q2.p - 2, q2), q2);
     Digit p0p1[2];
     mpDigitProduct(p0p1, q0.p, q1.p);
 
     // The running sum above the digit being written, in two digits: each
-    // c[i] is below 2^86, so the carry stays below 2^55 and carry + c[i]
+    // c[i] is below 2^87, so the carry stays below 2^56 and carry + c[i]
     // fits in three digits.
     Digit carry0 = 0, carry1 = 0;
     for (std::uint32_t i = 0; i < total; ++i) {
-        std::uint32_t at = (n - i) & (n - 1);
+        std::uint32_t at = (i == 0) ? 0 : n - i;
         Digit r0 = residue[0][at];
         Digit r1 = residue[1][at];
         Digit r2 = residue[2][at];
-        // x = r0 + p0*y1 + p0*p1*y2 with y1 < p1, y2 < p2.
-        Digit y1 = mulMod(subtractMod(r1, r0, q1.p), p0InverseModP1, q1.p, q1.inverse);
-        Digit x01ModP2 = addMod(r0, mulMod(y1, p0ModP2, q2.p, q2.inverse), q2.p);
-        Digit y2 = mulMod(subtractMod(r2, x01ModP2, q2.p), p0p1InverseModP2, q2.p, q2.inverse);
+        // x = r0 + p0*y1 + p0*p1*y2 with y1 < p1, y2 < p2; r0 < p0 < p1 < p2.
+        Digit y1 = reduceOnce(mulLazy(r1 - r0 + q1.p, p0InverseModP1.value,
+                                      p0InverseModP1.quotient, q1.p),
+                              q1.p);
+        Digit x01 = r0 + reduceOnce(mulLazy(y1, p0ModP2.value, p0ModP2.quotient, q2.p), q2.p);
+        x01 = reduceOnce(x01, q2.p);
+        Digit y2 = reduceOnce(mulLazy(r2 - x01 + q2.p, p0p1InverseModP2.value,
+                                      p0p1InverseModP2.quotient, q2.p),
+                              q2.p);
 
         Digit t[2];
-        mpDigitProduct(t, q0.p, y1);  // p0*y1 < 2^59
+        mpDigitProduct(t, q0.p, y1);  // p0*y1 < 2^60
         Digit x0 = t[0] + r0;
         Digit x1 = t[1] + (x0 < r0 ? 1u : 0u);
         Digit lo[2];
         Digit hi[2];
         mpDigitProduct(lo, p0p1[0], y2);
-        mpDigitProduct(hi, p0p1[1], y2);  // p0*p1*y2 = lo + hi*2^32 < 2^89
+        mpDigitProduct(hi, p0p1[1], y2);  // p0*p1*y2 = lo + hi*2^32 < 2^90
         x0 += lo[0];
         Digit c = (x0 < lo[0]) ? 1u : 0u;
-        Digit m = lo[1] + hi[0];
-        Digit c2 = (m < hi[0]) ? 1u : 0u;
-        m += c;
-        c2 += (m < c) ? 1u : 0u;
-        x1 += m;
-        c2 += (x1 < m) ? 1u : 0u;
+        Digit middle = lo[1] + hi[0];
+        Digit c2 = (middle < hi[0]) ? 1u : 0u;
+        middle += c;
+        c2 += (middle < c) ? 1u : 0u;
+        x1 += middle;
+        c2 += (x1 < middle) ? 1u : 0u;
         Digit x2 = hi[1] + c2;
 
         // sum = carry + x; the low digit goes out, the rest is the new carry.
@@ -248,5 +445,5 @@ void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *
         carry0 = e;
         carry1 = x2 + k2;
     }
-    mpFree(store, arrays * n);
+    mpFree(store, storeDigits);
 }
