@@ -21,10 +21,20 @@
 // that would open level maxNestingDepth + 1 makes the evaluation fail with -1
 // after "Expression nested too deeply: " (no newline) on standard error, so a
 // command line of about a million '(' cannot exhaust the stack. Each level
-// costs a term, a factor and an expression frame: about 180 bytes optimised
-// and 220-330 bytes under AddressSanitizer (g++ -O1 to clang++ -O0), so the
-// limit stays near 3 MB of an 8 MB stack in every build.
+// costs a term, a factor and an expression frame, measured with -fstack-usage
+// at 176 bytes (g++ -O2), 224 (g++ -O1 with AddressSanitizer), 264 (clang++
+// -O2 with AddressSanitizer and libFuzzer coverage) and 552 (clang++ -O0 with
+// AddressSanitizer): 1.8 to 5.5 MB of the default 8 MB stack at the limit.
 constexpr int maxNestingDepth = 10000;
+
+// The most digits that the open levels around a '(' may hold between them
+// (2^26 digits, 256 MB). Literals are sized by the length of the rest of the
+// text, so each open level of a long text such as 1+(1+(1+( ... may keep an
+// object of a quarter of the text's length in bytes; without this bound two
+// megabytes of it would hold gigabytes. A '(' opened beyond it fails as a too
+// deep nesting does. Compact texts never reach it: 10,000 levels of
+// (1+(1+ ... hold about 31 million digits.
+constexpr std::uint32_t maxHeldDigits = 1u << 26;
 
 // expression: term { ('+' | '-') term }. Operators apply left to right as
 // soon as their right operand is read; a difference whose right operand is

@@ -10,10 +10,15 @@
 // Blanks are read only before a literal's digits (by mpFromDecimalText) and
 // before each integer of a call (by strtol); nowhere else.
 //
-// Each '(' costs one term frame and one expression frame. The public entry
-// points start at depth 0 and the internal variants carry the depth down, so
-// the evaluator keeps no state outside its calls; a text nested deeper than
-// maxNestingDepth is refused as invalid before the stack could run out.
+// Each '(' costs one term frame and one expression frame, and the open
+// levels keep their accumulators while the inner one is read. A literal is
+// sized by the rest of the text, so in a long text every open level may hold
+// a large object even for a one-digit value. The public entry points start at
+// depth 0 with nothing held; the internal variants carry down the depth and
+// the digits held by the open levels, so the evaluator keeps no state outside
+// its calls. A '(' beyond maxNestingDepth levels, or opened while the levels
+// around it hold more than maxHeldDigits digits, is refused as invalid before
+// the stack or the memory could run out.
 #include "eval/eval.h"
 
 #include <climits>
@@ -24,8 +29,8 @@
 
 namespace {
 
-int parseExpressionAt(const char **cursor, QnInt *result, int depth);
-int parseTermAt(const char **cursor, QnInt *result, int depth);
+int parseExpressionAt(const char **cursor, QnInt *result, int depth, std::uint64_t held);
+int parseTermAt(const char **cursor, QnInt *result, int depth, std::uint64_t held);
 int callFunction(const char **cursor, QnInt *result);
 
 // qnFree wants the address of a handle. Taking it here, and not in the
@@ -88,30 +93,46 @@ int readArgument(const char *text, const char **end) {
     return 0;
 }
 
-// One factor into target, chosen by the character under the cursor.
-int readFactor(const char **cursor, QnInt *target, int depth) {
-    char first = **cursor;
-    if (first == '(') {
-        if (depth >= maxNestingDepth) {
-            std::fprintf(stderr, "Expression nested too deeply: ");
-            return -1;
-        }
-        ++*cursor;
-        int status = parseExpressionAt(cursor, target, depth + 1);
-        if (status != 0) return status;
-        if (**cursor != ')') return -1;
-        ++*cursor;
-        return 0;
-    }
-    if (isAsciiLetter(first)) return callFunction(cursor, target);
+// The digits that a level keeps while a deeper one is read: the capacity of
+// its objects (the result object included, which may already hold a partial
+// value) on top of what the levels around it keep.
+[[gnu::noinline]] std::uint64_t heldAround(std::uint64_t held, const QnInt *a, const QnInt *b,
+                                           const QnInt *c, const QnInt *d) {
+    held += a->maxdigits;
+    held += b->maxdigits;
+    held += c->maxdigits;
+    if (d != nullptr) held += d->maxdigits;
+    return held;
+}
+
+// A factor that does not open a parenthesis: a call or a literal.
+[[gnu::noinline]] int readSimpleFactor(const char **cursor, QnInt *target) {
+    if (isAsciiLetter(**cursor)) return callFunction(cursor, target);
     return readLiteral(cursor, target);
 }
 
-int parseExpressionAt(const char **cursor, QnInt *result, int depth) {
+// One factor into target, chosen by the character under the cursor; held
+// counts the digits kept by every level around this factor.
+int readFactor(const char **cursor, QnInt *target, int depth, std::uint64_t held) {
+    if (**cursor != '(') return readSimpleFactor(cursor, target);
+    if (depth >= maxNestingDepth || held > maxHeldDigits) {
+        std::fprintf(stderr, "Expression nested too deeply: ");
+        return -1;
+    }
+    ++*cursor;
+    int status = parseExpressionAt(cursor, target, depth + 1, held);
+    if (status != 0) return status;
+    if (**cursor != ')') return -1;
+    ++*cursor;
+    return 0;
+}
+
+int parseExpressionAt(const char **cursor, QnInt *result, int depth, std::uint64_t held) {
     QnInt *accumulator = qnNew();
     QnInt *operand = qnNew();
 
-    int status = parseTermAt(cursor, accumulator, depth);
+    int status = parseTermAt(cursor, accumulator, depth,
+                             heldAround(held, accumulator, operand, result, nullptr));
     while (status == 0) {
         char op = **cursor;
         if (op != '+' && op != '-') {
@@ -119,7 +140,8 @@ int parseExpressionAt(const char **cursor, QnInt *result, int depth) {
             break;
         }
         ++*cursor;
-        status = parseTermAt(cursor, operand, depth);
+        status = parseTermAt(cursor, operand, depth,
+                             heldAround(held, accumulator, operand, result, nullptr));
         if (status != 0) break;
         if (op == '+') {
             qnAdd(result, accumulator, operand);
@@ -139,12 +161,13 @@ int parseExpressionAt(const char **cursor, QnInt *result, int depth) {
     return status;
 }
 
-int parseTermAt(const char **cursor, QnInt *result, int depth) {
+int parseTermAt(const char **cursor, QnInt *result, int depth, std::uint64_t held) {
     QnInt *accumulator = qnNew();
     QnInt *operand = qnNew();
     QnInt *remainder = qnNew();
 
-    int status = readFactor(cursor, accumulator, depth);
+    int status = readFactor(cursor, accumulator, depth,
+                            heldAround(held, accumulator, operand, remainder, result));
     while (status == 0) {
         char op = **cursor;
         if (op != '*' && op != '/') {
@@ -152,7 +175,8 @@ int parseTermAt(const char **cursor, QnInt *result, int depth) {
             break;
         }
         ++*cursor;
-        status = readFactor(cursor, operand, depth);
+        status = readFactor(cursor, operand, depth,
+                            heldAround(held, accumulator, operand, remainder, result));
         if (status != 0) break;
         if (op == '*') {
             qnMultiply(result, accumulator, operand);
@@ -215,11 +239,11 @@ int parseTermAt(const char **cursor, QnInt *result, int depth) {
 }  // namespace
 
 int parseExpression(const char **cursor, QnInt **result) {
-    return parseExpressionAt(cursor, *result, 0);
+    return parseExpressionAt(cursor, *result, 0, 0);
 }
 
 int parseTerm(const char **cursor, QnInt **result) {
-    return parseTermAt(cursor, *result, 0);
+    return parseTermAt(cursor, *result, 0, 0);
 }
 
 int parseFunction(const char **cursor, QnInt **result) {
