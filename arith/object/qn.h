@@ -114,7 +114,8 @@ Digit qnSubtractDigit(QnInt *w, QnInt *u, Digit d);
 // w = u * d; returns 0. w may be u.
 int qnMultiplyDigit(QnInt *w, QnInt *u, Digit d);
 
-// q = u div d, r = u mod d (d != 0); returns 0. q may be u; r differs from q.
+// q = u div d, r = u mod d; returns 0. q may be u; r differs from q.
+// A zero d (outside the program's use) gives q = r = 0, as qnDivide does.
 int qnDivideDigit(QnInt *q, QnInt *r, QnInt *u, Digit d);
 
 #endif
