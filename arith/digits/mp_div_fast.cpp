@@ -175,19 +175,132 @@ int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, cons
     return 0;
 }
 
+namespace {
+
+// Makes x (n + 2 digits) exactly floor(2^(64n) / v) when it is already within
+// a few units of it (v has n digits, v[n-1] != 0): with t = 2^(64n) - x * v,
+// steps x down while t < 0 and up while t >= v. t is held modulo
+// 2^(32(2n+2)); it is far smaller than that, so its top digit tells the sign.
+void fixReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
+    std::uint32_t tDigits = 2 * n + 2;
+    Digit *t = mpAlloc(tDigits);
+    Digit *product = mpAlloc(tDigits);
+    Digit *vLong = mpAlloc(tDigits);
+    mpCopy(vLong, v, n);
+    mpProduct(product, x, n + 2, v, n);
+    t[2 * n] = 1;
+    mpSubtract(t, t, product, tDigits);
+    while (t[tDigits - 1] != 0) {  // negative: x too large
+        mpAdd(t, t, vLong, tDigits);
+        decrement(x, n + 2);
+    }
+    while (mpSignificantDigits(t, tDigits) > n ||
+           (mpSignificantDigits(t, tDigits) == n && mpCompare(t, v, n) >= 0)) {
+        mpSubtract(t, t, vLong, tDigits);
+        for (std::uint32_t i = 0; i < n + 2; ++i) {
+            if (++x[i] != 0) break;
+        }
+    }
+    mpFree(vLong, tDigits);
+    mpFree(product, tDigits);
+    mpFree(t, tDigits);
+}
+
+// x (n + 2 digits) = floor(2^(64n) / v) for a normalised v of n digits, by
+// Newton's iteration for 1/v (Brent and Zimmermann, "Modern Computer
+// Arithmetic", 3.4.1), one step per halving of the precision:
+//   with vHigh the top h digits of v, X0 = floor(2^(64h) / vHigh) shifted
+//   up by the l = n - h low digits, and D = 2^(32(n+h)) - v * X0 / 2^(32l),
+//   X1 = X0 + X0 * D / 2^(32(n+h)) = X0 + floor(muHigh * D / 2^(64h)).
+// h = n/2 + 1 makes 2h >= n + 1: X0 is off by a relative 3 * 2^(-32h) at
+// most, X1 by the square of that plus the rounding, a few units; each step
+// ends exact through fixReciprocal.
+void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
+    mpSetZero(x, n + 2);
+    if (n <= 2 * (mpDivideFastCutoff != 0 ? mpDivideFastCutoff : 1) || n < 4) {
+        Digit *power = mpAlloc(2 * n + 1);
+        Digit *quotient = mpAlloc(2 * n + 1);
+        Digit *remainder = mpAlloc(2 * n + 1);
+        power[2 * n] = 1;
+        mpDivideFast(quotient, remainder, power, 2 * n + 1, v, n);
+        // v >= 2^(32n-1) keeps the quotient at or below 2^(32n+1).
+        mpCopy(x, quotient, n + 2);
+        mpFree(remainder, 2 * n + 1);
+        mpFree(quotient, 2 * n + 1);
+        mpFree(power, 2 * n + 1);
+        return;
+    }
+    std::uint32_t h = n / 2 + 1;
+    std::uint32_t l = n - h;
+    Digit *muHigh = mpAlloc(h + 2);
+    newtonReciprocal(muHigh, v + l, h);
+    std::uint32_t muDigits = mpSignificantDigits(muHigh, h + 2);
+
+    // D = 2^(32(n+h)) - v * muHigh, of size about 2^(32n): its top digit
+    // within n + h + 1 digits is 0 or all ones.
+    std::uint32_t dDigits = n + h + 1;
+    Digit *d = mpAlloc(dDigits);
+    Digit *product = mpAlloc(dDigits);
+    mpProduct(product, v, n, muHigh, muDigits);
+    d[n + h] = 1;
+    mpSubtract(d, d, product, dDigits);  // product has n + h + 1 digits at most
+    bool negative = d[dDigits - 1] != 0;
+    if (negative) {
+        Digit *zero = mpAlloc(dDigits);
+        mpSubtract(d, zero, d, dDigits);
+        mpFree(zero, dDigits);
+    }
+    std::uint32_t dUsed = mpSignificantDigits(d, dDigits);
+
+    for (std::uint32_t i = 0; i < muDigits; ++i) x[l + i] = muHigh[i];
+    if (dUsed != 0) {
+        std::uint32_t cDigits = muDigits + dUsed;
+        Digit *correction = mpAlloc(cDigits);
+        mpProduct(correction, muHigh, muDigits, d, dUsed);
+        if (cDigits > 2 * h) {
+            std::uint32_t shifted = cDigits - 2 * h;
+            if (shifted > n + 2) shifted = n + 2;
+            Digit *term = mpAlloc(n + 2);
+            mpCopy(term, correction + 2 * h, shifted);
+            if (negative) {
+                mpSubtract(x, x, term, n + 2);
+            } else {
+                mpAdd(x, x, term, n + 2);
+            }
+            mpFree(term, n + 2);
+        }
+        mpFree(correction, cDigits);
+    }
+    mpFree(product, dDigits);
+    mpFree(d, dDigits);
+    mpFree(muHigh, h + 2);
+    fixReciprocal(x, v, n);
+}
+
+}  // namespace
+
 void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits) {
     assert(vdigits != 0 && v[vdigits - 1] != 0);
     std::uint32_t n = vdigits;
-    Digit *power = mpAlloc(2 * n + 1);
-    Digit *quotient = mpAlloc(2 * n + 1);
-    Digit *remainder = mpAlloc(2 * n + 1);
-    power[2 * n] = 1;
-    mpDivideFast(quotient, remainder, power, 2 * n + 1, v, n);
-    // v >= 2^(32(n-1)) keeps the quotient at or below 2^(32(n+1)).
-    mpCopy(mu, quotient, n + 2);
-    mpFree(remainder, 2 * n + 1);
-    mpFree(quotient, 2 * n + 1);
-    mpFree(power, 2 * n + 1);
+    std::uint32_t shift = 32 - mpBitLength(v + n - 1, 1);
+    if (shift == 0) {
+        newtonReciprocal(mu, v, n);
+        return;
+    }
+    // With w = v * 2^shift * 2^32 (n + 1 digits, normalised),
+    // floor(2^(64(n+1)) / w) * 2^shift / 2^32 is within one unit below
+    // 2^(64n) / v; fixReciprocal settles it.
+    Digit *w = mpAlloc(n + 1);
+    mpCopy(w + 1, v, n);
+    mpShiftLeft(w + 1, w + 1, shift, n);
+    Digit *y = mpAlloc(n + 3);
+    newtonReciprocal(y, w, n + 1);
+    mpShiftLeft(y, y, shift, n + 3);
+    mpSetZero(mu, n + 2);
+    mpCopy(mu, y + 1, n + 2);
+    fixReciprocal(mu, v, n);
+    mpFree(y, n + 3);
+    mpFree(w, n + 1);
 }
 
 int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
