@@ -1,0 +1,82 @@
+// Digit multiplication: the schoolbook product (Knuth, TAOCP vol. 2, 4.3.1,
+// Algorithm M) in base 2^32, and the product of an array by one Digit.
+//
+// Departures from Algorithm M: every Digit product is formed from four
+// 16-bit half products (mpDigitProduct), so no double-width type is needed;
+// the product is accumulated row by row straight into w, and a zero digit of
+// v costs one store instead of a row of products. This is the base case
+// and the reference of the fast products in mp_mul_fast.cpp.
+#include <cassert>
+#include <cstdint>
+#include <functional>
+
+#include "arith/digits/mp.h"
+#include "arith/digits/mp_inline.h"
+
+namespace {
+
+// True when a[0..na) and b[0..nb) do not share a single Digit.
+bool disjoint(const Digit *a, std::uint32_t na, const Digit *b, std::uint32_t nb) {
+  if (na == 0 || nb == 0) {
+    return true;
+  }
+  const std::less<const Digit *> before;
+  return !before(a, b + nb) || !before(b, a + na);
+}
+
+}  // namespace
+
+void mpDigitProduct(Digit p[2], Digit x, Digit y) {
+  mpDigitProductInline(p, x, y);
+}
+
+int mpMultiply(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
+  assert(disjoint(w, 2 * ndigits, u, ndigits) && disjoint(w, 2 * ndigits, v, ndigits));
+  for (std::uint32_t i = 0; i < 2 * ndigits; ++i) {
+    w[i] = 0;
+  }
+  for (std::uint32_t j = 0; j < ndigits; ++j) {
+    const Digit multiplier = v[j];
+    if (multiplier == 0) {
+      // w[j + ndigits] is still 0: row j - 1 reached only w[j - 1 + ndigits].
+      continue;
+    }
+    // The carry fits in a Digit: the high half of a product is at most
+    // 2^32 - 2 and the two additions below add at most 1 each to it.
+    Digit carry = 0;
+    Digit *row = w + j;
+    for (std::uint32_t i = 0; i < ndigits; ++i) {
+      Digit product[2];
+      mpDigitProductInline(product, u[i], multiplier);
+      Digit low = product[0] + carry;
+      Digit high = product[1] + (low < carry ? 1u : 0u);
+      const Digit accumulated = row[i];
+      low += accumulated;
+      high += low < accumulated ? 1u : 0u;
+      row[i] = low;
+      carry = high;
+    }
+    row[ndigits] = carry;
+  }
+  return 0;
+}
+
+Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits) {
+  assert(w == u || disjoint(w, ndigits, u, ndigits));
+  if (d == 0) {
+    for (std::uint32_t i = 0; i < ndigits; ++i) {
+      w[i] = 0;
+    }
+    return 0;
+  }
+  // u[i] is read before w[i] is stored, so w may be u.
+  Digit carry = 0;
+  for (std::uint32_t i = 0; i < ndigits; ++i) {
+    Digit product[2];
+    mpDigitProductInline(product, u[i], d);
+    const Digit low = product[0] + carry;
+    carry = product[1] + (low < carry ? 1u : 0u);
+    w[i] = low;
+  }
+  return carry;
+}
