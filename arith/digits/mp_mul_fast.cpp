@@ -20,6 +20,7 @@
 #include <cassert>
 
 #include "arith/digits/mp.h"
+#include "arith/digits/mp_inline.h"
 
 // Cutoffs. Units: digits of the shorter operand (of the operand, for
 // squares). Measured with a timing program that runs mpProduct at every
@@ -96,7 +97,7 @@ Digit addMultipleInto(Digit *w, const Digit *u, Digit d, std::uint32_t n) {
     Digit carry = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         Digit p[2];
-        mpDigitProduct(p, u[i], d);
+        mpDigitProductInline(p, u[i], d);
         Digit lo = p[0] + carry;
         Digit hi = p[1] + (lo < carry ? 1u : 0u);
         lo += w[i];
@@ -314,7 +315,7 @@ void squareSchoolbook(Digit *w, const Digit *u, std::uint32_t n) {
     Digit carry = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         Digit p[2];
-        mpDigitProduct(p, u[i], u[i]);
+        mpDigitProductInline(p, u[i], u[i]);
         // Adding (p + carry) to the two digits at 2i; the carry out is at most 1.
         Digit lo = w[2 * i] + carry;
         Digit c = (lo < carry) ? 1u : 0u;

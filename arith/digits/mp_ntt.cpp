@@ -37,6 +37,7 @@
 #include <cstdint>
 
 #include "arith/digits/mp.h"
+#include "arith/digits/mp_inline.h"
 
 namespace {
 
@@ -417,13 +418,13 @@ void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *
                               q2.p);
 
         Digit t[2];
-        mpDigitProduct(t, q0.p, y1);  // p0*y1 < 2^60
+        mpDigitProductInline(t, q0.p, y1);  // p0*y1 < 2^60
         Digit x0 = t[0] + r0;
         Digit x1 = t[1] + (x0 < r0 ? 1u : 0u);
         Digit lo[2];
         Digit hi[2];
-        mpDigitProduct(lo, p0p1[0], y2);
-        mpDigitProduct(hi, p0p1[1], y2);  // p0*p1*y2 = lo + hi*2^32 < 2^90
+        mpDigitProductInline(lo, p0p1[0], y2);
+        mpDigitProductInline(hi, p0p1[1], y2);  // p0*p1*y2 = lo + hi*2^32 < 2^90
         x0 += lo[0];
         Digit c = (x0 < lo[0]) ? 1u : 0u;
         Digit middle = lo[1] + hi[0];

@@ -8,8 +8,10 @@
 // n digits and the result's count is set as qn.h's table says.
 //
 // qnAdd, qnSubtract and qnMultiply hand a v of count exactly 1 to the
-// single-digit forms, which cost one pass over u. Only v is looked at, and a
-// v that carries high zero digits in its count takes the general path.
+// single-digit forms, which cost one pass over u. A v that carries high zero
+// digits in its count takes the general path. qnMultiply also hands over a
+// u of count 1 (same result and count), and above mpKaratsubaCutoff digits
+// it multiplies through mpProduct, the fast products.
 #include <cassert>
 #include <cstdint>
 
@@ -55,11 +57,24 @@ Digit qnSubtract(QnInt *w, QnInt *u, QnInt *v) {
 int qnMultiply(QnInt *w, QnInt *u, QnInt *v) {
     assert(w != u && w != v);
     if (v->ndigits == 1) return qnMultiplyDigit(w, u, v->digits[0]);
+    // A one-digit u is as cheap: the single-digit form trims its product (or
+    // keeps a non-zero carry digit on top), so value and count are those of
+    // the general path.
+    if (u->ndigits == 1) return qnMultiplyDigit(w, v, u->digits[0]);
     std::uint32_t n = largerCount(u, v);
     qn_resize(v, n);
     qn_resize(u, n);
     qn_resize(w, 2 * n);
-    mpMultiply(w->digits, u->digits, v->digits, n);
+    if (n < mpKaratsubaCutoff) {
+        mpMultiply(w->digits, u->digits, v->digits, n);
+    } else {
+        // The fast products work on the significant digits only, so high
+        // zero digits cost nothing and unbalanced operands are cut to size.
+        std::uint32_t udigits = mpSignificantDigits(u->digits, n);
+        std::uint32_t vdigits = mpSignificantDigits(v->digits, n);
+        mpProduct(w->digits, u->digits, udigits, v->digits, vdigits);
+        mpSetZero(w->digits + udigits + vdigits, 2 * n - udigits - vdigits);
+    }
     qnTrim(w, 2 * n);
     return 0;
 }
@@ -79,7 +94,18 @@ int qnDivide(QnInt *q, QnInt *r, QnInt *u, QnInt *v) {
     qn_resize(r, n);
     // A zero divisor is reported by mpDivide with both arrays cleared; that
     // zero quotient and zero remainder are the result here.
-    mpDivide(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
+    // The choice of method: a long divisor with a long quotient goes to the
+    // recursive division, which gives mpDivide's digits in a small multiple
+    // of a product's time (mpDivideFastCutoff, in mp.h, says how it was
+    // measured); everything else to mpDivide.
+    std::uint32_t divisorDigits = mpSignificantDigits(v->digits, v->ndigits);
+    std::uint32_t dividendDigits = mpSignificantDigits(u->digits, n);
+    if (divisorDigits >= mpDivideFastCutoff &&
+        dividendDigits >= divisorDigits + mpDivideFastCutoff) {
+        mpDivideFast(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
+    } else {
+        mpDivide(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
+    }
     qnTrim(q, n);
     qnTrim(r, n);
     return 0;
