@@ -138,7 +138,11 @@ std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool 
 // in 2m + 1 digits.
 std::uint32_t karatsubaScratch(std::uint32_t n, bool square) {
     std::uint32_t m = n - n / 2;
-    return 6 * m + 1 + productScratch(m, m, square);
+    // The h-digit low product may take a method with more scratch than the
+    // m-digit ones when a cutoff lies between h and m.
+    std::uint32_t child = productScratch(m, m, square);
+    std::uint32_t low = productScratch(n / 2, n / 2, square);
+    return 6 * m + 1 + (low > child ? low : child);
 }
 
 void karatsuba(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit *scratch) {
@@ -236,7 +240,15 @@ int toom3Evaluate(Digit *at1, Digit *atMinus1, Digit *at2, const Digit *u, std::
 // carries a sign. Each value is below 49*B^2k and fits in 2k + 2 digits.
 std::uint32_t toom3ScratchDigits(std::uint32_t n, bool square) {
     std::uint32_t k = (n + 2) / 3;
-    return 12 * (k + 1) + productScratch(k + 1, k + 1, square);
+    // c0 (k digits) and c4 (n - 2k digits) are products of other sizes than
+    // the point products and may need more scratch across a cutoff.
+    std::uint32_t child = productScratch(k + 1, k + 1, square);
+    std::uint32_t sizes[2] = {k, n - 2 * k};
+    for (std::uint32_t size : sizes) {
+        std::uint32_t other = productScratch(size, size, square);
+        if (other > child) child = other;
+    }
+    return 12 * (k + 1) + child;
 }
 
 void toom3(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit *scratch) {
