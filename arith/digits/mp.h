@@ -299,6 +299,16 @@ void mpPrintDecimalFast(const char *prefix, const Digit *a, std::uint32_t ndigit
 std::uint32_t mpFromDecimalTextFast(Digit *a, std::uint32_t ndigits, const char *text,
                                     const char **end);
 
+// The byte-string conversions (mp_conv.cpp), with exactly the contracts of
+// mpToDecimalText and mpFromDecimalText: the path for small values behind
+// the dispatch of those two, and the reference the fast paths are tested
+// against. Quadratic in the length of the number. mpFromDecimalTextBytes
+// sizes its accumulator from the digits present, not from the whole text.
+std::uint32_t mpToDecimalTextBytes(const Digit *a, std::uint32_t ndigits, char *text,
+                                   std::uint32_t textmax);
+std::uint32_t mpFromDecimalTextBytes(Digit *a, std::uint32_t ndigits, const char *text,
+                                     const char **end);
+
 // min(ndigits, ceil(strlen(text)/8)), the count the decimal readers return,
 // where text .. scanned is already known to hold no terminator. Scans only
 // as far as the count can still grow (8*(ndigits-1)+1 characters).

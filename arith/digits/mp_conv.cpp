@@ -87,44 +87,52 @@ std::uint32_t mpToBytes(const Digit *a, std::uint32_t ndigits, unsigned char *by
     return significant;
 }
 
-std::uint32_t mpFromDecimalText(Digit *a, std::uint32_t ndigits, const char *text,
-                                const char **end) {
+std::uint32_t mpFromDecimalTextBytes(Digit *a, std::uint32_t ndigits, const char *text,
+                                     const char **end) {
     mpSetZero(a, ndigits);
     if (end != nullptr) *end = text;
-    if (text == nullptr) return 0;
-    std::uint32_t length = static_cast<std::uint32_t>(std::strlen(text));
-    if (length == 0) return 0;
-
-    // ceil(length / 2) bytes hold any number of `length` decimal digits
-    // (10^length <= 256^ceil(length/2), as 100 <= 256), so the carry out of
-    // the top byte is always zero.
-    std::uint32_t nbytes = length / 2 + (length % 2);
-    unsigned char *accumulator = ALLOC_BYTES(nbytes);
+    if (text == nullptr || *text == '\0') return 0;
 
     const char *cursor = text;
     while (isBlank(*cursor)) ++cursor;
     const char *digitsStart = cursor;
-    while (*cursor >= '0' && *cursor <= '9') {
-        std::uint32_t carry = static_cast<std::uint32_t>(*cursor - '0');
-        for (std::uint32_t i = nbytes; i-- > 0;) {
+    while (*cursor >= '0' && *cursor <= '9') ++cursor;
+    if (cursor == digitsStart) return 0;
+    std::uint32_t digits = static_cast<std::uint32_t>(cursor - digitsStart);
+
+    // The accumulator is sized from the digits present, not from the whole
+    // rest of the text: a literal early in a long expression would otherwise
+    // cost the length of the expression for every one of its digits.
+    // ceil(digits / 2) bytes hold any number of `digits` decimal digits
+    // (10^digits <= 256^ceil(digits/2), as 100 <= 256), so the carry out of
+    // the top byte is always zero. Only the `used` low bytes can be non-zero,
+    // so each step multiplies those and extends them by the carry.
+    std::uint32_t nbytes = digits / 2 + (digits % 2);
+    unsigned char *accumulator = ALLOC_BYTES(nbytes);
+    std::uint32_t used = 0;
+    for (const char *p = digitsStart; p != cursor; ++p) {
+        std::uint32_t carry = static_cast<std::uint32_t>(*p - '0');
+        std::uint32_t i = nbytes;
+        for (; i-- > nbytes - used;) {
             std::uint32_t t = accumulator[i] * 10u + carry;
             accumulator[i] = static_cast<unsigned char>(t & 0xffu);
             carry = t >> 8;
         }
-        ++cursor;
+        if (carry != 0) {
+            accumulator[nbytes - 1 - used] = static_cast<unsigned char>(carry);
+            ++used;
+        }
     }
 
-    std::uint32_t written = 0;
-    if (cursor != digitsStart) {
-        written = mpFromBytes(a, ndigits, accumulator, nbytes);
-        if (end != nullptr) *end = cursor;
-    }
+    mpFromBytes(a, ndigits, accumulator, nbytes);
+    if (end != nullptr) *end = cursor;
     freeBytes(accumulator, nbytes);
-    return written;
+    // The count still comes from the length of the whole text.
+    return mpDecimalTextCount(text, cursor, ndigits);
 }
 
-std::uint32_t mpToDecimalText(const Digit *a, std::uint32_t ndigits, char *text,
-                              std::uint32_t textmax) {
+std::uint32_t mpToDecimalTextBytes(const Digit *a, std::uint32_t ndigits, char *text,
+                                   std::uint32_t textmax) {
     bool writing = text != nullptr && textmax != 0;
     if (writing) {
         std::memset(text, '0', textmax - 1);
@@ -169,8 +177,39 @@ std::uint32_t mpToDecimalText(const Digit *a, std::uint32_t ndigits, char *text,
     return length;
 }
 
+// The choice of method for each conversion, by the size of the number:
+// the byte-string algorithms above below the cutoffs, divide and conquer
+// (mp_conv_fast.cpp) from them on. Both give the same text, counts and end
+// positions.
+
+std::uint32_t mpFromDecimalText(Digit *a, std::uint32_t ndigits, const char *text,
+                                const char **end) {
+    std::uint32_t digits = 0;
+    if (text != nullptr) {
+        const char *cursor = text;
+        while (isBlank(*cursor)) ++cursor;
+        while (cursor[digits] >= '0' && cursor[digits] <= '9') ++digits;
+    }
+    if (digits >= mpFromDecimalFastCutoff) return mpFromDecimalTextFast(a, ndigits, text, end);
+    return mpFromDecimalTextBytes(a, ndigits, text, end);
+}
+
+std::uint32_t mpToDecimalText(const Digit *a, std::uint32_t ndigits, char *text,
+                              std::uint32_t textmax) {
+    if (mpSignificantDigits(a, ndigits) >= mpToDecimalFastCutoff) {
+        return mpToDecimalTextFast(a, ndigits, text, textmax);
+    }
+    return mpToDecimalTextBytes(a, ndigits, text, textmax);
+}
+
 void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits,
                     const char *suffix) {
+    // A large value is converted once, into a buffer sized from its bit
+    // length; the output is the same.
+    if (mpSignificantDigits(a, ndigits) >= mpToDecimalFastCutoff) {
+        mpPrintDecimalFast(prefix, a, ndigits, suffix);
+        return;
+    }
     // Measuring first and converting a second time into a buffer of the
     // exact size costs a second conversion but never grows a buffer.
     std::uint32_t length = mpToDecimalText(a, ndigits, nullptr, 0);

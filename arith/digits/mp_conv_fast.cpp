@@ -373,9 +373,9 @@ void mpPrintDecimalFast(const char *prefix, const Digit *a, std::uint32_t ndigit
     } else {
         decimalString(&decimal, &size, a, used);
     }
-    std::printf("%s", prefix);
+    std::printf("%s", prefix != nullptr ? prefix : "");
     std::printf("%s", decimal);
-    std::printf("%s", suffix);
+    std::printf("%s", suffix != nullptr ? suffix : "");
     freeBytes(decimal, size);
 }
 

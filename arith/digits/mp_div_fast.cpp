@@ -246,9 +246,12 @@ void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
     mpSubtract(d, d, product, dDigits);  // product has n + h + 1 digits at most
     bool negative = d[dDigits - 1] != 0;
     if (negative) {
-        Digit *zero = mpAlloc(dDigits);
-        mpSubtract(d, zero, d, dDigits);
-        mpFree(zero, dDigits);
+        // d = -d modulo 2^(32 dDigits): complement, then add one.
+        Digit carry = 1;
+        for (std::uint32_t i = 0; i < dDigits; ++i) {
+            d[i] = ~d[i] + carry;
+            carry = (carry != 0 && d[i] == 0) ? 1 : 0;
+        }
     }
     std::uint32_t dUsed = mpSignificantDigits(d, dDigits);
 
