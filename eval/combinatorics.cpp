@@ -81,6 +81,16 @@ int calcBinomial(QnInt *result, int n, int k) {
         qnSetZero(result);
         return 1;
     }
+    // Many steps: a product of prime powers, or for n beyond the sieve an
+    // exact quotient of two product trees; same value and count.
+    if (static_cast<std::uint32_t>(k > n - k ? n - k : k) >= binomialFastCutoff) {
+        if (static_cast<std::uint32_t>(n) <= binomialSieveLimit) {
+            binomialByPrimes(result, n, k);
+        } else {
+            binomialByQuotient(result, n, k);
+        }
+        return 0;
+    }
     QnInt *factor = qnNew();
     QnInt *top = qnNew();
     qnSetDigit(top, static_cast<Digit>(n));
@@ -108,6 +118,11 @@ int calcPermutations(QnInt *result, int n, int k) {
     if (k > n || k < 0) {
         qnSetZero(result);
         return 1;
+    }
+    // Many steps: a balanced product tree, same value and count.
+    if (static_cast<std::uint32_t>(k) >= permutationsTreeCutoff) {
+        permutationsByTree(result, n, k);
+        return 0;
     }
     QnInt *factor = qnNew();
     QnInt *top = qnNew();

@@ -77,4 +77,32 @@ int calcBinomial(QnInt *result, int n, int k);
 // result = n! / (n-k)!; status 1 (result zero) when k > n or k < 0.
 int calcPermutations(QnInt *result, int n, int k);
 
+// ---------------------------------------------------------------------------
+// Fast combinatorics (combinatorics_fast.cpp). Each gives the value of the
+// running product with the same count (trimmed; 1 for an empty product) and
+// overwrites result whatever it held. They require 0 <= k <= n; their work
+// arrays are wiped before release.
+// ---------------------------------------------------------------------------
+
+// Cutoffs of calcPermutations and calcBinomial, in steps of the running
+// product (k; the smaller of k and n - k for binomials): from them on the
+// fast paths below are taken. Found by timing both paths (see
+// combinatorics_fast.cpp); tests lower and raise them.
+extern std::uint32_t permutationsTreeCutoff;
+extern std::uint32_t binomialFastCutoff;
+// binomialByPrimes serves n up to this (its sieve takes n/16 bytes);
+// above it calcBinomial takes binomialByQuotient.
+extern std::uint32_t binomialSieveLimit;
+
+// result = (n-k+1) * ... * n by a balanced product tree.
+void permutationsByTree(QnInt *result, int n, int k);
+
+// result = n choose k as the product of p^e over the primes p <= n, e from
+// Legendre's formula. Allocates n/16 bytes for the sieve.
+void binomialByPrimes(QnInt *result, int n, int k);
+
+// result = n choose k as the exact quotient (n-s+1) * ... * n / s!, both by
+// balanced product trees, s the smaller of k and n - k.
+void binomialByQuotient(QnInt *result, int n, int k);
+
 #endif
