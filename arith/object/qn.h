@@ -85,7 +85,9 @@ void qnTrim(QnInt *b, std::uint32_t n);
 //   qnMultiplyDigit  n = u's count       w sized n+1  n+1 with a carry digit, else trimmed over n
 //   qnDivideDigit    n = u's count       q sized n    q trimmed over n; r by qnSetDigit
 // When v has count exactly 1, qnAdd, qnSubtract and qnMultiply return the
-// single-digit operation with v's digit 0.
+// single-digit operation with v's digit 0. qnMultiply does the same with u's
+// digit 0 when u has count exactly 1 (w is then sized v's count + 1, or left
+// alone for a zero product).
 // ---------------------------------------------------------------------------
 
 // w = u + v; returns the carry. w may be u, never v; u may be v.
