@@ -71,7 +71,7 @@ void expectWipedZero(QnInt *q) {
     for (std::uint32_t i = 0; i < q->maxdigits; ++i) ASSERT_EQ(q->digits[i], 0u) << "digit " << i;
 }
 
-TEST(Factorial, MatchesGmpThroughEveryShapeOfTheTree) {
+TEST(CombinatoricsFactorial, MatchesGmpThroughEveryShapeOfTheTree) {
     // 0..3 are the direct cases, 4, 5 and 7 the first splits, 12/13 the step
     // from one digit to two; the rest covers deeper trees of both parities.
     QnInt *result = newJunkObject();
@@ -88,7 +88,7 @@ TEST(Factorial, MatchesGmpThroughEveryShapeOfTheTree) {
     qnFree(&result);
 }
 
-TEST(Factorial, LargeArgumentsAreExact) {
+TEST(CombinatoricsFactorial, LargeArgumentsAreExact) {
 #ifdef PERMULEX_SANITIZED
     const int sizes[] = {1000, 1023, 1024};
 #else
@@ -106,7 +106,7 @@ TEST(Factorial, LargeArgumentsAreExact) {
     qnFree(&result);
 }
 
-TEST(Factorial, NegativeArgumentFailsWithAZeroResult) {
+TEST(CombinatoricsFactorial, NegativeArgumentFailsWithAZeroResult) {
     const int arguments[] = {-1, -2, -2147483647 - 1};
     for (int n : arguments) {
         QnInt *result = newJunkObject();
@@ -118,7 +118,7 @@ TEST(Factorial, NegativeArgumentFailsWithAZeroResult) {
 
 // productRange on operands that are objects in their own right: values near
 // and across a digit boundary, and operands carrying high zero digits.
-TEST(ProductRange, MatchesGmpAcrossADigitBoundary) {
+TEST(CombinatoricsProductRange, MatchesGmpAcrossADigitBoundary) {
     const unsigned long long bases[] = {0ull, 5ull, 0xfffffff0ull, 0xfffffffdull, 0x100000000ull};
     QnInt *n = qnNew();
     QnInt *m = qnNew();
@@ -154,7 +154,7 @@ TEST(ProductRange, MatchesGmpAcrossADigitBoundary) {
     qnFree(&n);
 }
 
-TEST(Binomial, WholeRowsMatchGmp) {
+TEST(CombinatoricsBinomial, WholeRowsMatchGmp) {
     QnInt *result = newJunkObject();
     const int rows = 160;
     for (int n = 0; n <= rows; ++n) {
@@ -168,7 +168,7 @@ TEST(Binomial, WholeRowsMatchGmp) {
     qnFree(&result);
 }
 
-TEST(Binomial, NamedValuesAndWideArguments) {
+TEST(CombinatoricsBinomial, NamedValuesAndWideArguments) {
     struct Case {
         int n, k;
     };
@@ -190,7 +190,7 @@ TEST(Binomial, NamedValuesAndWideArguments) {
     qnFree(&result);
 }
 
-TEST(RangeErrors, BinomialAndPermutationsFailWithAZeroResult) {
+TEST(CombinatoricsRangeErrors, BinomialAndPermutationsFailWithAZeroResult) {
     struct Case {
         int n, k;
     };
@@ -208,7 +208,7 @@ TEST(RangeErrors, BinomialAndPermutationsFailWithAZeroResult) {
     }
 }
 
-TEST(Permutations, WholeRowsMatchFactorialRatios) {
+TEST(CombinatoricsPermutations, WholeRowsMatchFactorialRatios) {
     QnInt *result = newJunkObject();
     for (int n = 0; n <= 70; ++n) {
         for (int k = 0; k <= n; ++k) {
@@ -226,7 +226,7 @@ TEST(Permutations, WholeRowsMatchFactorialRatios) {
     qnFree(&result);
 }
 
-TEST(Permutations, WideArguments) {
+TEST(CombinatoricsPermutations, WideArguments) {
     QnInt *result = newJunkObject();
     mpz_t expected, factor;
     mpz_inits(expected, factor, nullptr);

@@ -194,7 +194,7 @@ const Case kCases[] = {
     {"(1+2)(3)", 0, "3", 5, ""},
 };
 
-TEST(Grammar, TableOfCasesAndTheReferenceAgree) {
+TEST(ParserGrammar, TableOfCasesAndTheReferenceAgree) {
     for (const Case &c : kCases) {
         SCOPED_TRACE(std::string("text '") + c.text + "'");
         Outcome out = evaluate(c.text);
@@ -219,7 +219,7 @@ TEST(Grammar, TableOfCasesAndTheReferenceAgree) {
     }
 }
 
-TEST(Grammar, NegativeDifferenceLeavesTheResultZero) {
+TEST(ParserGrammar, NegativeDifferenceLeavesTheResultZero) {
     QnInt *result = newJunkObject();
     const char *text = "2-5";
     const char *cursor = text;
@@ -230,7 +230,7 @@ TEST(Grammar, NegativeDifferenceLeavesTheResultZero) {
     qnFree(&result);
 }
 
-TEST(Grammar, FunctionRangeErrorLeavesNothingOnStandardError) {
+TEST(ParserGrammar, FunctionRangeErrorLeavesNothingOnStandardError) {
     Outcome out = evaluate("binomial(3,5)");
     EXPECT_EQ(out.status, 1);
     EXPECT_EQ(out.diagnostic, "");
@@ -238,7 +238,7 @@ TEST(Grammar, FunctionRangeErrorLeavesNothingOnStandardError) {
 
 // The four functions called on their own, each leaving the cursor on the
 // first character it did not consume.
-TEST(Levels, EachStopsOnTheFirstCharacterNotConsumed) {
+TEST(ParserLevels, EachStopsOnTheFirstCharacterNotConsumed) {
     struct Row {
         int level;  // 0 expression, 1 term, 2 function, 3 number
         const char *text;
@@ -287,7 +287,7 @@ TEST(Levels, EachStopsOnTheFirstCharacterNotConsumed) {
 
 // A literal's object is sized from the length of the whole rest of the text
 // and keeps the count the conversion returns, high zero digits included.
-TEST(Levels, LiteralKeepsTheCountOfTheConversion) {
+TEST(ParserLevels, LiteralKeepsTheCountOfTheConversion) {
     const std::size_t tails[] = {0, 7, 8, 9, 100, 1000};
     for (std::size_t tail : tails) {
         std::string text = "  42" + std::string(tail, ')');
@@ -421,7 +421,7 @@ struct Generator {
     }
 };
 
-TEST(Random, ExpressionsMatchTheReference) {
+TEST(ParserRandom, ExpressionsMatchTheReference) {
     SCOPED_TRACE(testing_support::seedNote());
     Generator gen{testing_support::makeRng(0x7e57u)};
     const unsigned cases = 3000 * testing_support::testScale();
@@ -474,7 +474,7 @@ std::string repeat(const std::string &s, std::size_t n) {
     return out;
 }
 
-TEST(Nesting, TheLimitItselfEvaluates) {
+TEST(ParserNesting, TheLimitItselfEvaluates) {
     const std::size_t depth = static_cast<std::size_t>(maxNestingDepth);
     Outcome plain = evaluate(repeat("(", depth) + "7" + repeat(")", depth));
     EXPECT_EQ(plain.status, 0);
@@ -497,7 +497,7 @@ TEST(Nesting, TheLimitItselfEvaluates) {
     mpz_clear(expected);
 }
 
-TEST(Nesting, OneLevelBeyondTheLimitFails) {
+TEST(ParserNesting, OneLevelBeyondTheLimitFails) {
     const std::size_t depth = static_cast<std::size_t>(maxNestingDepth) + 1;
     Outcome out = evaluate(repeat("(", depth) + "7" + repeat(")", depth));
     EXPECT_EQ(out.status, -1);
@@ -512,7 +512,7 @@ TEST(Nesting, OneLevelBeyondTheLimitFails) {
 // The largest texts a command line holds: two megabytes of parentheses, with
 // and without a value inside, and with a literal kept at every level (each
 // sized from the two megabytes that follow it).
-TEST(Nesting, CommandLineSizedTextsFailCleanly) {
+TEST(ParserNesting, CommandLineSizedTextsFailCleanly) {
     const std::size_t size = 2u << 20;
     const std::string texts[] = {
         std::string(size, '('),
