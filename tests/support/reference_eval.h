@@ -15,6 +15,9 @@
 //     and is factorial, binomial or permutations in any ASCII case;
 //   - factorial ignores a second argument; n < 0, or (binomial, permutations)
 //     a missing or negative k, fails with -1; k > n gives the function's 1.
+// Not modelled: the product's bound on the digits held by open levels
+// (maxHeldDigits), which depends on object capacities and is reached only by
+// texts tens of kilobytes long; comparisons should use shorter texts.
 #ifndef PERMULEX_TESTS_SUPPORT_REFERENCE_EVAL_H
 #define PERMULEX_TESTS_SUPPORT_REFERENCE_EVAL_H
 
