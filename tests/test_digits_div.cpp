@@ -48,8 +48,8 @@ Digits operand(std::mt19937 &rng, std::uint32_t n) {
 // A half digit, often one of the values at which half-digit estimates and
 // their corrections turn.
 Digit randomHalf(std::mt19937 &rng) {
-  static const Digit special[] = {0u, 1u, 0x7fffu, 0x8000u, 0x8001u, 0xfffeu, 0xffffu};
-  if (rng() % 2 == 0) return special[rng() % 7];
+  static const Digit edge[] = {0u, 1u, 0x7fffu, 0x8000u, 0x8001u, 0xfffeu, 0xffffu};
+  if (rng() % 2 == 0) return edge[rng() % 7];
   return rng() & 0xffffu;
 }
 

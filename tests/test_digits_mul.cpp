@@ -42,11 +42,11 @@ Digits operand(std::mt19937 &rng, std::uint32_t n) {
   return testing_support::randomDigits(rng, n);
 }
 
-// A multiplier digit: 0, 1, 2^31, 2^32 - 1 and the other special digits
+// A multiplier digit: 0, 1, 2^31, 2^32 - 1 and the other edge digits
 // often, uniform otherwise.
 Digit multiplierDigit(std::mt19937 &rng) {
-  static const Digit special[] = {0u, 1u, kTop, kMax};
-  if (rng() % 4 == 0) return special[rng() % 4];
+  static const Digit edge[] = {0u, 1u, kTop, kMax};
+  if (rng() % 4 == 0) return edge[rng() % 4];
   return testing_support::randomDigit(rng);
 }
 

@@ -53,7 +53,7 @@ std::uint32_t normalisingShift(Digit d) {
 // the exact quotient half, below B. Every product fits in 32 bits: qhat <=
 // B + 1, d0 < B, and rhat*B + uHalf is formed only while rhat < B. The final
 // subtraction is done mod 2^32: its exact value lies in [0, d).
-Digit divideHalfStep(Digit *rem, Digit uHalf, Digit d, Digit d1, Digit d0) {
+inline Digit divideHalfStep(Digit *rem, Digit uHalf, Digit d, Digit d1, Digit d0) {
   Digit qhat = *rem / d1;
   Digit rhat = *rem - qhat * d1;
   if (qhat == kHalfBase || qhat * d0 > (rhat << 16) + uHalf) {
