@@ -125,7 +125,7 @@ TEST(Bytes, RoundTripsAgainstGmp) {
         std::size_t count = 0;
         std::vector<unsigned char> exported(nbytes + 8, 0);
         mpz_export(exported.data(), &count, 1, 1, 1, 0, low);
-        std::memcpy(expect.data() + (nbytes - count), exported.data(), count);
+        if (count != 0) std::memcpy(expect.data() + (nbytes - count), exported.data(), count);
         bytes.resize(nbytes);
         EXPECT_EQ(bytes, expect);
 

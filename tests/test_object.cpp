@@ -228,6 +228,15 @@ void limitAddressSpace(std::size_t room) {
 
 const std::size_t kRoom = std::size_t{256} << 20;
 
+// The message must be a whole line and the last output. Under the sanitizer
+// the allocator first prints a warning line of its own about the refused
+// request, so there the line need not be the first.
+#ifdef PERMULEX_SANITIZED
+#define LINE_START "(^|\n)"
+#else
+#define LINE_START "^"
+#endif
+
 void growBeyondMemory() {
     QnInt *b = qnNew();
     qnSetDigit(b, 123);
@@ -238,13 +247,13 @@ void growBeyondMemory() {
 
 TEST(QnObjectDeathTest, FatalLineAndStatus) {
     EXPECT_EXIT(qnFatal("qn_resize: Failed to realloc memory."), ::testing::ExitedWithCode(1),
-                "^Quindle Error: qn_resize: Failed to realloc memory\\.\n$");
-    EXPECT_EXIT(qnFatal("anything"), ::testing::ExitedWithCode(1), "^Quindle Error: anything\n$");
+                LINE_START "Quindle Error: qn_resize: Failed to realloc memory\\.\n$");
+    EXPECT_EXIT(qnFatal("anything"), ::testing::ExitedWithCode(1), LINE_START "Quindle Error: anything\n$");
 }
 
 TEST(QnObjectDeathTest, ResizeFailureIsFatal) {
     EXPECT_EXIT(growBeyondMemory(), ::testing::ExitedWithCode(1),
-                "^Quindle Error: qn_resize: Failed to realloc memory\\.\n$");
+                LINE_START "Quindle Error: qn_resize: Failed to realloc memory\\.\n$");
 }
 
 TEST(QnObjectDeathTest, DigitArrayAllocationFailureIsFatal) {
@@ -254,7 +263,7 @@ TEST(QnObjectDeathTest, DigitArrayAllocationFailureIsFatal) {
             mpAlloc(0xffffffffu);
             std::_Exit(2);
         },
-        ::testing::ExitedWithCode(1), "^Quindle Error: mpAlloc: Unable to allocate memory\\.\n$");
+        ::testing::ExitedWithCode(1), LINE_START "Quindle Error: mpAlloc: Unable to allocate memory\\.\n$");
 }
 
 TEST(QnObjectDeathTest, ByteBufferAllocationFailureIsFatal) {
@@ -265,7 +274,7 @@ TEST(QnObjectDeathTest, ByteBufferAllocationFailureIsFatal) {
             std::_Exit(2);
         },
         ::testing::ExitedWithCode(1),
-        "^Quindle Error: ALLOC_BYTES: Unable to allocate memory\\.\n$");
+        LINE_START "Quindle Error: ALLOC_BYTES: Unable to allocate memory\\.\n$");
 }
 
 #ifndef PERMULEX_SANITIZED
@@ -286,7 +295,7 @@ void newWithoutMemory() {
 
 TEST(QnObjectDeathTest, RecordAllocationFailureIsFatal) {
     EXPECT_EXIT(newWithoutMemory(), ::testing::ExitedWithCode(1),
-                "^Quindle Error: qnNew: Failed to calloc memory\\.\n$");
+                LINE_START "Quindle Error: qnNew: Failed to calloc memory\\.\n$");
 }
 #endif
 
