@@ -151,9 +151,9 @@ TEST(DecimalReading, Table) {
     struct Case {
         const char *text;
         std::uint32_t ndigits;
-        const char *value;   // decimal value of a afterwards
+        const char *value;  // decimal value of a afterwards
         std::uint32_t result;
-        int end;             // offset of the end position; -1 for a null text
+        int end;  // offset of the end position; -1 for a null text
     };
     const Case cases[] = {
         {nullptr, 3, "0", 0, -1},
@@ -180,9 +180,9 @@ TEST(DecimalReading, Table) {
     };
     for (const NamedReader &reader : kReaders) {
         for (const Case &c : cases) {
-            SCOPED_TRACE(::testing::Message() << reader.name << " on \""
-                                              << (c.text ? c.text : "(null)") << "\" into "
-                                              << c.ndigits);
+            SCOPED_TRACE(::testing::Message()
+                         << reader.name << " on \"" << (c.text ? c.text : "(null)") << "\" into "
+                         << c.ndigits);
             std::vector<Digit> a(c.ndigits + 1);
             fillJunk(a.data(), c.ndigits + 1);
             Digit sentinel = a[c.ndigits];
@@ -228,15 +228,17 @@ TEST(DecimalWriting, Table) {
     for (const NamedWriter &writer : kWriters) {
         for (const Case &c : cases) {
             std::uint32_t n = static_cast<std::uint32_t>(c.value.size());
-            SCOPED_TRACE(::testing::Message() << writer.name << " of " << decimalOf(c.value.data(), n)
-                                              << " with textmax " << c.textmax);
+            SCOPED_TRACE(::testing::Message()
+                         << writer.name << " of " << decimalOf(c.value.data(), n)
+                         << " with textmax " << c.textmax);
             std::vector<char> text(c.textmax + 2, '#');
             EXPECT_EQ(writer.write(c.value.data(), n, text.data(), c.textmax), c.result);
             EXPECT_STREQ(text.data(), c.text);
             // The rest of the buffer was filled with '0' first and ends in a
             // terminator; nothing is written past textmax.
             std::uint32_t written = static_cast<std::uint32_t>(std::strlen(c.text));
-            for (std::uint32_t i = written + 1; i + 1 < c.textmax; ++i) EXPECT_EQ(text[i], '0') << i;
+            for (std::uint32_t i = written + 1; i + 1 < c.textmax; ++i)
+                EXPECT_EQ(text[i], '0') << i;
             EXPECT_EQ(text[c.textmax - 1], '\0');
             EXPECT_EQ(text[c.textmax], '#');
 
@@ -263,10 +265,11 @@ TEST(DecimalWriting, LengthBoundariesAgainstGmp) {
         std::string expect = mpzDecimal(z);
         for (const NamedWriter &writer : kWriters) {
             text.assign(expect.size() + 1, '#');
-            std::uint32_t length = writer.write(a.data(), n, text.data(),
-                                                static_cast<std::uint32_t>(text.size()));
+            std::uint32_t length =
+                writer.write(a.data(), n, text.data(), static_cast<std::uint32_t>(text.size()));
             ASSERT_EQ(length, expect.size()) << writer.name << " " << what << " " << index;
-            ASSERT_EQ(std::string(text.data()), expect) << writer.name << " " << what << " " << index;
+            ASSERT_EQ(std::string(text.data()), expect)
+                << writer.name << " " << what << " " << index;
         }
     };
 #ifdef PERMULEX_SANITIZED
@@ -281,7 +284,8 @@ TEST(DecimalWriting, LengthBoundariesAgainstGmp) {
     }
     std::vector<std::uint32_t> lengths;
     for (std::uint32_t m = 1; m <= 60; ++m) lengths.push_back(m);
-    for (std::uint32_t m : {99u, 100u, 101u, 255u, 256u, 257u, 1000u, 2408u, 3000u}) lengths.push_back(m);
+    for (std::uint32_t m : {99u, 100u, 101u, 255u, 256u, 257u, 1000u, 2408u, 3000u})
+        lengths.push_back(m);
     for (std::uint32_t m : lengths) {
         mpz_ui_pow_ui(z, 10, m);
         check("10^m, m =", m);
@@ -298,7 +302,8 @@ TEST(DecimalWriting, LengthBoundariesAgainstGmp) {
 TEST(DecimalRoundTrip, AgainstGmp) {
     SCOPED_TRACE(seedNote());
     std::mt19937 rng = makeRng(4402);
-    std::vector<std::uint32_t> sizes = {0, 1, 2, 3, 4, 5, 7, 8, 9, 16, 29, 30, 31, 64, 150, kLargest};
+    std::vector<std::uint32_t> sizes = {0, 1,  2,  3,  4,  5,  7,   8,
+                                        9, 16, 29, 30, 31, 64, 150, kLargest};
     for (int i = 0; i < 150; ++i) sizes.push_back(rng() % 40);
     mpz_t z, back;
     mpz_inits(z, back, nullptr);
@@ -308,8 +313,8 @@ TEST(DecimalRoundTrip, AgainstGmp) {
         std::vector<Digit> a = randomDigits(rng, n);
         toMpz(z, a);
         std::string expect = mpzDecimal(z);
-        SCOPED_TRACE(::testing::Message() << "digits " << n << ": " << expect.size()
-                                          << " decimal digits");
+        SCOPED_TRACE(::testing::Message()
+                     << "digits " << n << ": " << expect.size() << " decimal digits");
 
         for (const NamedWriter &writer : kWriters) {
             std::uint32_t length = writer.write(a.data(), n, nullptr, 0);
@@ -338,7 +343,8 @@ TEST(DecimalRoundTrip, AgainstGmp) {
             fillJunk(digits.data(), room + 1);
             Digit sentinel = digits[room];
             const char *end = nullptr;
-            EXPECT_EQ(reader.read(digits.data(), room, input.c_str(), &end), wantCount) << reader.name;
+            EXPECT_EQ(reader.read(digits.data(), room, input.c_str(), &end), wantCount)
+                << reader.name;
             EXPECT_EQ(end, input.c_str() + digitsEnd) << reader.name;
             EXPECT_EQ(digits[room], sentinel) << reader.name;
             toMpz(back, digits.data(), room);
@@ -348,7 +354,8 @@ TEST(DecimalRoundTrip, AgainstGmp) {
             std::uint32_t small = n / 2;
             std::vector<Digit> cut(small + 1, kJunk);
             std::uint32_t smallCount = (length + 7) / 8 < small ? (length + 7) / 8 : small;
-            EXPECT_EQ(reader.read(cut.data(), small, input.c_str(), &end), smallCount) << reader.name;
+            EXPECT_EQ(reader.read(cut.data(), small, input.c_str(), &end), smallCount)
+                << reader.name;
             EXPECT_EQ(cut[small], kJunk) << reader.name;
             mpz_fdiv_r_2exp(back, z, 32 * small);
             EXPECT_EQ(decimalOf(cut.data(), small), mpzDecimal(back)) << reader.name;
@@ -383,7 +390,8 @@ TEST(PrintDecimal, PrefixValueSuffix) {
         std::vector<Digit> a = randomDigits(rng, n);
         ::testing::internal::CaptureStdout();
         mpPrintDecimal("[", a.data(), n, "]");
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[" + decimalOf(a.data(), n) + "]") << n;
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[" + decimalOf(a.data(), n) + "]")
+            << n;
     }
 }
 

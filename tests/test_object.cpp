@@ -62,9 +62,9 @@ TEST(QnObject, FreeOfNullHandleOnlyClearsIt) {
 
 struct ResizeCase {
     const char *what;
-    std::vector<Digit> digits;     // digits in use before
-    std::uint32_t capacity;        // capacity before
-    std::uint32_t n;               // qn_resize(b, n)
+    std::vector<Digit> digits;  // digits in use before
+    std::uint32_t capacity;     // capacity before
+    std::uint32_t n;            // qn_resize(b, n)
     std::uint32_t countAfter;
     std::uint32_t capacityAfter;
     std::vector<Digit> heldAfter;  // digits 0 .. max(n, count) - 1 afterwards
@@ -93,7 +93,8 @@ TEST(QnObject, ResizeTable) {
         // Digits beyond both the old count and n are not touched by a
         // resize within the capacity.
         if (c.sameStorage) {
-            std::uint32_t top = c.n > c.digits.size() ? c.n : static_cast<std::uint32_t>(c.digits.size());
+            std::uint32_t top =
+                c.n > c.digits.size() ? c.n : static_cast<std::uint32_t>(c.digits.size());
             for (std::uint32_t i = top; i < c.capacity; ++i) EXPECT_EQ(b->digits[i], kJunk) << i;
         }
         qnFree(&b);
@@ -189,8 +190,8 @@ TEST(QnObject, TrimTable) {
         std::uint32_t count;
     };
     const Case cases[] = {
-        {{5, 0, 9, 0}, 4, 3}, {{0, 0, 0, 0}, 4, 0}, {{5, 0, 9, 0}, 0, 0},
-        {{5, 0, 9, 7}, 2, 1},  // only digits below n count
+        {{5, 0, 9, 0}, 4, 3}, {{0, 0, 0, 0}, 4, 0},
+        {{5, 0, 9, 0}, 0, 0}, {{5, 0, 9, 7}, 2, 1},  // only digits below n count
         {{0, 0, 0, 1}, 4, 4},
     };
     for (const Case &c : cases) {
@@ -248,7 +249,8 @@ void growBeyondMemory() {
 TEST(QnObjectDeathTest, FatalLineAndStatus) {
     EXPECT_EXIT(qnFatal("qn_resize: Failed to realloc memory."), ::testing::ExitedWithCode(1),
                 LINE_START "Quindle Error: qn_resize: Failed to realloc memory\\.\n$");
-    EXPECT_EXIT(qnFatal("anything"), ::testing::ExitedWithCode(1), LINE_START "Quindle Error: anything\n$");
+    EXPECT_EXIT(qnFatal("anything"), ::testing::ExitedWithCode(1),
+                LINE_START "Quindle Error: anything\n$");
 }
 
 TEST(QnObjectDeathTest, ResizeFailureIsFatal) {
@@ -263,7 +265,8 @@ TEST(QnObjectDeathTest, DigitArrayAllocationFailureIsFatal) {
             mpAlloc(0xffffffffu);
             std::_Exit(2);
         },
-        ::testing::ExitedWithCode(1), LINE_START "Quindle Error: mpAlloc: Unable to allocate memory\\.\n$");
+        ::testing::ExitedWithCode(1),
+        LINE_START "Quindle Error: mpAlloc: Unable to allocate memory\\.\n$");
 }
 
 TEST(QnObjectDeathTest, ByteBufferAllocationFailureIsFatal) {

@@ -33,9 +33,13 @@ QnInt *makeObject(const std::vector<Digit> &digits, std::uint32_t extra = 0) {
     return b;
 }
 
-std::vector<Digit> held(const QnInt *b) { return std::vector<Digit>(b->digits, b->digits + b->ndigits); }
+std::vector<Digit> held(const QnInt *b) {
+    return std::vector<Digit>(b->digits, b->digits + b->ndigits);
+}
 
-void valueOf(mpz_t z, const QnInt *b) { toMpz(z, b->digits, b->ndigits); }
+void valueOf(mpz_t z, const QnInt *b) {
+    toMpz(z, b->digits, b->ndigits);
+}
 
 // Significant base-2^32 digits of z (mpz_size counts GMP's 64-bit limbs).
 std::uint32_t digitCount(const mpz_t z) {
@@ -126,7 +130,7 @@ TEST(QnArith, SingleDigitShortcutsKeepTheirCounts) {
         QnInt *w = makeObject({kJunk}, 3);
         QnInt *u = makeObject(c.u, 2);
         QnInt *v = makeObject({c.v}, 2);
-        Digit returned = c.op == 0 ? qnAdd(w, u, v)
+        Digit returned = c.op == 0   ? qnAdd(w, u, v)
                          : c.op == 1 ? qnSubtract(w, u, v)
                                      : static_cast<Digit>(qnMultiply(w, u, v));
         EXPECT_EQ(returned, c.returned);
@@ -359,7 +363,9 @@ void freeOperands(Operands &o) {
     qnFree(&o.v);
 }
 
-std::uint32_t grown(std::uint32_t capacity, std::uint32_t size) { return capacity > size ? capacity : size; }
+std::uint32_t grown(std::uint32_t capacity, std::uint32_t size) {
+    return capacity > size ? capacity : size;
+}
 
 const int kRandomCases = 3000;
 
@@ -376,16 +382,18 @@ TEST(QnArithRandom, AddSubtractMultiplyAgainstGmp) {
         std::uint32_t uCount = static_cast<std::uint32_t>(o.uDigits.size());
         std::uint32_t vCount = static_cast<std::uint32_t>(o.vDigits.size());
         bool shortcut = vCount == 1;
-        std::uint32_t n = shortcut ? (uCount > 1 ? uCount : 1) : (uCount > vCount ? uCount : vCount);
+        std::uint32_t n =
+            shortcut ? (uCount > 1 ? uCount : 1) : (uCount > vCount ? uCount : vCount);
         int op = i % 3;
-        SCOPED_TRACE(::testing::Message() << "case " << i << " op " << op << " counts " << uCount
-                                          << ", " << vCount);
+        SCOPED_TRACE(::testing::Message()
+                     << "case " << i << " op " << op << " counts " << uCount << ", " << vCount);
         std::uint32_t sizedTo = 0;
         Digit returned = 0;
         if (op == 0) {
             returned = qnAdd(o.w, o.u, o.v);
             mpz_add(expect, zu, zv);
-            EXPECT_EQ(returned, mpz_sizeinbase(expect, 2) > 32 * n && mpz_sgn(expect) != 0 ? 1u : 0u);
+            EXPECT_EQ(returned,
+                      mpz_sizeinbase(expect, 2) > 32 * n && mpz_sgn(expect) != 0 ? 1u : 0u);
             sizedTo = n + 1;
             // The shortcut keeps n digits (n + 1 with a carry); the general
             // path trims.
@@ -441,7 +449,8 @@ TEST(QnArithRandom, InPlaceAndSquareForms) {
         toMpz(zv, o.vDigits);
         std::uint32_t uCount = static_cast<std::uint32_t>(o.uDigits.size());
         std::uint32_t vCount = static_cast<std::uint32_t>(o.vDigits.size());
-        std::uint32_t n = vCount == 1 ? (uCount > 1 ? uCount : 1) : (uCount > vCount ? uCount : vCount);
+        std::uint32_t n =
+            vCount == 1 ? (uCount > 1 ? uCount : 1) : (uCount > vCount ? uCount : vCount);
         int form = i % 5;
         SCOPED_TRACE(::testing::Message() << "case " << i << " form " << form);
         switch (form) {
@@ -547,8 +556,8 @@ TEST(QnArithRandom, DivisionRebuildsTheDividend) {
             uDigits = randomOperand(rng);
         }
         toMpz(zu, uDigits);
-        SCOPED_TRACE(::testing::Message() << "case " << i << " counts " << uDigits.size() << ", "
-                                          << vDigits.size());
+        SCOPED_TRACE(::testing::Message()
+                     << "case " << i << " counts " << uDigits.size() << ", " << vDigits.size());
         QnInt *u = makeObject(uDigits, rng() % 2);
         QnInt *v = makeObject(vDigits, rng() % 2);
         QnInt *q = makeObject(std::vector<Digit>(rng() % 4, kJunk), rng() % 3);
