@@ -58,6 +58,31 @@ void BM_mpMultiply(benchmark::State &state) {
 }
 BENCHMARK(BM_mpMultiply)->Apply(sizes);
 
+// The size-chosen product (Karatsuba, Toom-3, the transform above their cutoffs).
+void BM_mpProduct(benchmark::State &state) {
+    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+    std::vector<Digit> u = randomOperand(n, 1), v = randomOperand(n, 2), w(2 * n);
+    for (auto _ : state) {
+        mpProduct(w.data(), u.data(), n, v.data(), n);
+        benchmark::DoNotOptimize(w.data());
+        benchmark::ClobberMemory();
+    }
+    reportDigits(state, n);
+}
+BENCHMARK(BM_mpProduct)->Apply(sizes);
+
+void BM_mpProductSquare(benchmark::State &state) {
+    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+    std::vector<Digit> u = randomOperand(n, 1), w(2 * n);
+    for (auto _ : state) {
+        mpProduct(w.data(), u.data(), n, u.data(), n);
+        benchmark::DoNotOptimize(w.data());
+        benchmark::ClobberMemory();
+    }
+    reportDigits(state, n);
+}
+BENCHMARK(BM_mpProductSquare)->Apply(sizes);
+
 // The object-level product the evaluator calls: it picks the fastest digit
 // product available for the size.
 void BM_qnMultiply(benchmark::State &state) {
@@ -95,6 +120,19 @@ void BM_mpDivide(benchmark::State &state) {
     reportDigits(state, n);
 }
 BENCHMARK(BM_mpDivide)->Apply(sizes);
+
+void BM_mpDivideFast(benchmark::State &state) {
+    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+    std::vector<Digit> u = randomOperand(2 * n, 5), v = randomOperand(n, 6);
+    std::vector<Digit> q(2 * n), r(2 * n);
+    for (auto _ : state) {
+        mpDivideFast(q.data(), r.data(), u.data(), 2 * n, v.data(), n);
+        benchmark::DoNotOptimize(q.data());
+        benchmark::ClobberMemory();
+    }
+    reportDigits(state, n);
+}
+BENCHMARK(BM_mpDivideFast)->Apply(sizes);
 
 // Division by one Digit, as the binomial loop and the schoolbook conversion use it.
 void BM_mpDivideDigit(benchmark::State &state) {
