@@ -217,6 +217,54 @@ TEST_F(FastDivision, LargeRandomOperandsMatchGmp) {
     }
 }
 
+// mpReciprocal by Newton's iteration against GMP's floor(2^(64n) / v), at
+// sizes from the exact base case through several halvings, for divisors
+// normalised or not, with top digit 1, and of long runs of ones; and
+// Barrett's division by it against GMP up to the largest dividend allowed.
+TEST_F(FastDivision, ReciprocalsAndBarrettDivisionMatchGmp) {
+    SCOPED_TRACE(seedNote());
+    std::mt19937 rng = makeRng(15);
+    for (std::uint32_t cutoff : {1u, 2u, 5u, mpDivideFastCutoff}) {
+        mpDivideFastCutoff = cutoff;
+        for (std::uint32_t n = 1; n <= 12 * cutoff + 20; n += 1 + n / 8) {
+            for (int shape = 0; shape < 4; ++shape) {
+                std::vector<Digit> v = randomDigits(rng, n);
+                if (shape == 0) v[n - 1] |= 0x80000000u;  // normalised
+                if (shape == 1) v[n - 1] = 1;
+                if (shape == 2) v.assign(n, 0xffffffffu);
+                if (v[n - 1] == 0) v[n - 1] = 0x7fffu;
+                std::vector<Digit> mu(n + 2);
+                fillJunk(mu.data(), n + 2);
+                mpReciprocal(mu.data(), v.data(), n);
+                mpz_t zv, zmu, expected, zu, zq, zr;
+                mpz_inits(zv, zmu, expected, zu, zq, zr, nullptr);
+                toMpz(zv, v);
+                toMpz(zmu, mu);
+                mpz_set_ui(expected, 1);
+                mpz_mul_2exp(expected, expected, 64 * n);
+                mpz_fdiv_q(expected, expected, zv);
+                EXPECT_EQ(mpz_cmp(zmu, expected), 0) << "n " << n << " shape " << shape;
+
+                // Dividends of every length up to 2n digits, and the largest,
+                // 2^(64n) - 1.
+                for (std::uint32_t uDigits : {n - 1, n, n + 1 + static_cast<std::uint32_t>(rng() % n),
+                                              2 * n}) {
+                    std::vector<Digit> u = randomDigits(rng, uDigits);
+                    if (uDigits == 2 * n && shape == 2) u.assign(2 * n, 0xffffffffu);
+                    DivisionResult got{0, std::vector<Digit>(uDigits ? uDigits : 1),
+                                       std::vector<Digit>(uDigits ? uDigits : 1)};
+                    fillJunk(got.q.data(), static_cast<std::uint32_t>(got.q.size()));
+                    fillJunk(got.r.data(), static_cast<std::uint32_t>(got.r.size()));
+                    got.status = mpDivideByReciprocal(got.q.data(), got.r.data(), u.data(), uDigits,
+                                                      v.data(), mu.data(), n);
+                    expectGmpResult(got, u, v);
+                }
+                mpz_clears(zv, zmu, expected, zu, zq, zr, nullptr);
+            }
+        }
+    }
+}
+
 // qnDivide must give the same objects whichever division it picks.
 TEST_F(FastDivision, QnDivideResultsDoNotDependOnTheCutoff) {
     SCOPED_TRACE(seedNote());

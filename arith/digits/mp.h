@@ -111,13 +111,17 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits);
 // random operands with each candidate value (see mp_mul_fast.cpp); tests
 // lower them so that every method runs at small sizes. Karatsuba and Toom-3
 // steps are taken from their cutoffs on (Toom-3 from 5 digits at the least);
-// the transform from mpNttCutoff while udigits + vdigits <= mpNttMaxDigits.
+// the transform from mpNttCutoff while udigits + vdigits <= mpNttSplitDigits.
 extern std::uint32_t mpKaratsubaCutoff;
 extern std::uint32_t mpToom3Cutoff;
 extern std::uint32_t mpNttCutoff;
 extern std::uint32_t mpSquareKaratsubaCutoff;
 extern std::uint32_t mpSquareToom3Cutoff;
 extern std::uint32_t mpSquareNttCutoff;
+// Unit: udigits + vdigits. mpProduct takes the transform only up to this
+// total (at most mpNttMaxDigits); larger products are split first, which
+// bounds the transform's memory. 2^22 as shipped.
+extern std::uint32_t mpNttSplitDigits;
 
 // The largest udigits + vdigits of mpNttProduct: 3 * 2^22.
 extern const std::uint32_t mpNttMaxDigits;
@@ -241,8 +245,8 @@ extern std::uint32_t mpDivideFastCutoff;
 // q = floor(u / v), r = u mod v, each over udigits digits (at least 1 when
 // udigits is 0), digits above the results zero: the results of mpDivide.
 // u has udigits digits, v has vdigits and is only read. q, r, u and v do not
-// overlap. Allocates scratch of about 14 times the divisor's size (fatal on
-// failure, as mpAlloc). Returns 0, or -1 for a zero v (q and r zero).
+// overlap. Allocates scratch, a small multiple of the operands' size (fatal
+// on failure, as mpAlloc). Returns 0, or -1 for a zero v (q and r zero).
 int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
                  std::uint32_t vdigits);
 

@@ -20,7 +20,9 @@
 // the value is high * P(k) + low; short runs are read nine characters at a
 // time as high * 10^9 + chunk.
 //
-// The divisions are mpDivideFast and the products mpProduct, so with a
+// Every division is by a power, through its reciprocal (mpReciprocal, once
+// per power and conversion) and Barrett's two products
+// (mpDivideByReciprocal); the products are mpProduct, so with a
 // subquadratic product both directions are subquadratic. The contracts are
 // those of the byte-string conversions in mp_conv.cpp, which stay the path
 // for small values and the reference the tests compare with.
@@ -30,12 +32,21 @@
 #include "arith/digits/mp.h"
 
 // Measured on this kind of machine with a timing program that converts
-// random values of each size both ways and compares with the byte-string
-// conversions; see the notes in mp.h.
-std::uint32_t mpToDecimalFastCutoff = 30;
-std::uint32_t mpToDecimalLeafDigits = 24;
-std::uint32_t mpFromDecimalFastCutoff = 300;
-std::uint32_t mpFromDecimalLeafChars = 180;
+// random values of each size by both paths (-O3, one core):
+//  - writing: the byte-string path takes 0.21, 0.46, 0.83, 1.37 us for 1 to
+//    4 digits, this one 0.49, 0.57, 0.75, 0.82 us; from 3 digits on this
+//    one is faster, and 5 times faster at 16 digits.
+//  - leaves: writing values of 47,000 and 300,000 digits with leaves of
+//    4 to 64 digits; 32 (nodes below P(6), about 30 digits) was at or near
+//    the best for both. The costs are flat within 15% over the range.
+//  - reading: the byte-string path wins up to about 30 characters (0.24
+//    against 0.42 us at 20, even at 30), loses from there on.
+//  - reading leaves of 45 to 1440 characters differ by less than 20% at
+//    456,000 and 3,000,000 characters; 360 was among the best at both.
+std::uint32_t mpToDecimalFastCutoff = 3;
+std::uint32_t mpToDecimalLeafDigits = 32;
+std::uint32_t mpFromDecimalFastCutoff = 30;
+std::uint32_t mpFromDecimalLeafChars = 360;
 
 namespace {
 
@@ -44,13 +55,12 @@ const std::uint32_t kChunkChars = 9;
 const std::uint32_t kMaxLevels = 32;
 
 // P(0) .. P(levels - 1), each trimmed to its significant digits, and the
-// reciprocals of those that divide more than once in a conversion.
+// reciprocals of those that have divided so far.
 struct PowerTable {
     Digit *power[kMaxLevels];
     std::uint32_t length[kMaxLevels];     // significant digits of power[k]
     std::uint32_t allocated[kMaxLevels];  // digits allocated for power[k]
     Digit *reciprocal[kMaxLevels];        // mpReciprocal of power[k], length[k] + 2 digits, or null
-    std::uint32_t divisions[kMaxLevels];  // divisions by power[k] so far
     std::uint32_t levels;
 };
 
@@ -58,7 +68,6 @@ void startPowers(PowerTable *table) {
     for (std::uint32_t k = 0; k < kMaxLevels; ++k) {
         table->power[k] = nullptr;
         table->reciprocal[k] = nullptr;
-        table->divisions[k] = 0;
     }
     table->power[0] = mpAlloc(1);
     table->power[0][0] = kChunkBase;
@@ -67,22 +76,18 @@ void startPowers(PowerTable *table) {
     table->levels = 1;
 }
 
-// q, r (ndigits each) = x / P(k), x < P(k) * 2^(32 * length[k]). The first
-// division by a power is a plain one; from the second on, the power's
-// reciprocal is computed once and each division costs two products.
+// q, r (ndigits each) = x / P(k), x < P(k) * 2^(32 * length[k]). Each
+// power's reciprocal is computed once, at its first division, and every
+// division by it then costs two products. Timing showed this cheaper than
+// a recursive division even for a power that divides only once, since the
+// reciprocal by Newton's iteration costs about two products itself.
 void divideByPower(Digit *q, Digit *r, const Digit *x, std::uint32_t ndigits, std::uint32_t k,
                    PowerTable *table) {
     std::uint32_t n = table->length[k];
-    if (table->reciprocal[k] == nullptr && table->divisions[k] == 0) {
-        table->divisions[k] = 1;
-        mpDivideFast(q, r, x, ndigits, table->power[k], n);
-        return;
-    }
     if (table->reciprocal[k] == nullptr) {
         table->reciprocal[k] = mpAlloc(n + 2);
         mpReciprocal(table->reciprocal[k], table->power[k], n);
     }
-    ++table->divisions[k];
     mpDivideByReciprocal(q, r, x, ndigits, table->power[k], table->reciprocal[k], n);
 }
 

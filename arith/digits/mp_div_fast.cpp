@@ -9,6 +9,9 @@
 // udigits * vdigits digit steps of mpDivide.
 //
 // Departures from the report:
+//  - A quotient shorter than the divisor is estimated from the top digits
+//    of both and settled with one product (divideShortQuotient), so that its
+//    cost follows the quotient's length, not the divisor's.
 //  - The base case is mpDivide itself (Knuth's Algorithm D) on a 2n-digit
 //    dividend and an n-digit divisor, used whenever n is at or below
 //    mpDivideFastCutoff or odd.
@@ -20,15 +23,24 @@
 //    They are held as 2h digits plus one top Digit taken modulo 2^32: the
 //    value is at least -2B and below B (the estimate is never too small), so
 //    the top Digit is 0 or 2^32 - 1 and tells the sign.
+//
+// Also here, for dividing many numbers by one divisor (the decimal
+// conversion divides by each power of ten many times): the reciprocal
+// floor(2^(64n) / v) by Newton's iteration (mpReciprocal), and Barrett's
+// division by it with two products and at most two corrections
+// (mpDivideByReciprocal).
 #include <cassert>
 
 #include "arith/digits/mp.h"
 
-// Measured with a timing program on this kind of machine (Karatsuba-class
-// mpProduct): below about 40 divisor digits the recursion's bookkeeping costs
-// more than the schoolbook steps it saves. Tests lower it to run every path
-// at small sizes.
-std::uint32_t mpDivideFastCutoff = 40;
+// Measured with a timing program on this kind of machine (-O3, one core),
+// dividing random 2n-digit by n-digit values with cutoffs of 16 to 96:
+// with 24 the recursive division takes 0.99, 0.86, 0.83, 0.58, 0.41 and
+// 0.20 of mpDivide's time at n = 40, 60, 100, 200, 500 and 2000, at or near
+// the best of all cutoffs tried at every size. qnDivide picks this division
+// from the same size on (divisor and quotient of 24 digits or more), where
+// both cost about the same. Tests lower it to run every path at small sizes.
+std::uint32_t mpDivideFastCutoff = 24;
 
 namespace {
 
@@ -104,6 +116,51 @@ void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t 
     divideThreeByTwo(q, r, secondDividend, b, h, scratch + 3 * h);
 }
 
+// Sign of a - b for a of adigits and b of bdigits digits.
+int compareValues(const Digit *a, std::uint32_t adigits, const Digit *b, std::uint32_t bdigits) {
+    std::uint32_t aUsed = mpSignificantDigits(a, adigits);
+    std::uint32_t bUsed = mpSignificantDigits(b, bdigits);
+    if (aUsed != bUsed) return aUsed > bUsed ? 1 : -1;
+    return mpCompare(a, b, aUsed);
+}
+
+// q = floor(u / v), r = u mod v (q and r zero on entry, room for used
+// digits each) for a quotient of k digits shorter than the divisor by two
+// or more, u and v given by their significant digits. The long division
+// by blocks would cost a whole divisor-sized step; instead the top k + 1
+// digits of v and the matching top 2k digits of u give the estimate
+//   qhat = floor(uTop / vTop),  q <= qhat <= q + 2
+// (dropping the same s low digits of both can only raise the quotient, and
+// by at most uTop / (vTop (vTop + 1)) + 1 < 3 since vTop >= 2^(32k)), and
+// one product qhat * v settles it.
+void divideShortQuotient(Digit *q, Digit *r, const Digit *u, std::uint32_t used, const Digit *v,
+                         std::uint32_t vused) {
+    std::uint32_t k = used - vused + 1;
+    std::uint32_t dropped = vused - (k + 1);
+    std::uint32_t topDigits = used - dropped;
+    Digit *estimate = mpAlloc(topDigits);
+    Digit *topRemainder = mpAlloc(topDigits);
+    mpDivideFast(estimate, topRemainder, u + dropped, topDigits, v + dropped, k + 1);
+    std::uint32_t estimateDigits = mpSignificantDigits(estimate, topDigits);
+
+    std::uint32_t productDigits = estimateDigits + vused;
+    Digit *product = mpAlloc(productDigits > used ? productDigits : used);
+    if (estimateDigits != 0) mpProduct(product, estimate, estimateDigits, v, vused);
+    while (compareValues(product, productDigits, u, used) > 0) {
+        Digit borrow = mpSubtract(product, product, v, vused);
+        for (std::uint32_t i = vused; borrow != 0 && i < productDigits; ++i) {
+            borrow = product[i]-- == 0 ? 1 : 0;
+        }
+        decrement(estimate, topDigits);
+    }
+    // product <= u now, so its digits from `used` on are zero.
+    mpSubtract(r, u, product, used);
+    mpCopy(q, estimate, k < topDigits ? k : topDigits);
+    mpFree(product, productDigits > used ? productDigits : used);
+    mpFree(topRemainder, topDigits);
+    mpFree(estimate, topDigits);
+}
+
 }  // namespace
 
 int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
@@ -116,6 +173,12 @@ int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, cons
     std::uint32_t dividendDigits = mpSignificantDigits(u, udigits);
     if (dividendDigits < divisorDigits) {
         mpCopy(r, u, dividendDigits);
+        return 0;
+    }
+
+    std::uint32_t quotientDigits = dividendDigits - divisorDigits + 1;
+    if (quotientDigits + 1 < divisorDigits) {
+        divideShortQuotient(q, r, u, dividendDigits, v, divisorDigits);
         return 0;
     }
 
@@ -162,8 +225,8 @@ int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, cons
     }
     mpShiftRight(remainder, window + n, shift, n);
 
-    std::uint32_t quotientDigits = blocks * n < udigits ? blocks * n : udigits;
-    mpCopy(q, quotient, quotientDigits);
+    std::uint32_t copied = blocks * n < udigits ? blocks * n : udigits;
+    mpCopy(q, quotient, copied);
     mpCopy(r, remainder, divisorDigits);
 
     mpFree(scratch, scratchDigits);
@@ -209,13 +272,17 @@ void fixReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
 // x (n + 2 digits) = floor(2^(64n) / v) for a normalised v of n digits, by
 // Newton's iteration for 1/v (Brent and Zimmermann, "Modern Computer
 // Arithmetic", 3.4.1), one step per halving of the precision:
-//   with vHigh the top h digits of v, X0 = floor(2^(64h) / vHigh) shifted
-//   up by the l = n - h low digits, and D = 2^(32(n+h)) - v * X0 / 2^(32l),
-//   X1 = X0 + X0 * D / 2^(32(n+h)) = X0 + floor(muHigh * D / 2^(64h)).
-// h = n/2 + 1 makes 2h >= n + 1: X0 is off by a relative 3 * 2^(-32h) at
-// most, X1 by the square of that plus the rounding, a few units; each step
-// ends exact through fixReciprocal.
-void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
+//   with vHigh the top h digits of v, muHigh its reciprocal (h digits),
+//   X0 = muHigh shifted up by the l = n - h low digits,
+//   D = 2^(32(n+h)) - v * muHigh, and
+//   X1 = X0 + X0 * D / 2^(64n) = X0 + floor(muHigh * D / 2^(64h)).
+// h = n/2 + 1 makes 2h >= n + 1. If muHigh is within e units of its exact
+// value, X0 is off by a relative (3 + e) * 2^(-32h) at most and X1 by
+// 2^(32n+1) times the square of that, below one unit for e up to a few
+// hundred, plus two units of rounding. So the inner steps need not be exact:
+// only the outermost (exact = true) is settled by fixReciprocal, which then
+// makes at most a few steps.
+void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n, bool exact) {
     mpSetZero(x, n + 2);
     if (n <= 2 * (mpDivideFastCutoff != 0 ? mpDivideFastCutoff : 1) || n < 4) {
         Digit *power = mpAlloc(2 * n + 1);
@@ -233,7 +300,7 @@ void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
     std::uint32_t h = n / 2 + 1;
     std::uint32_t l = n - h;
     Digit *muHigh = mpAlloc(h + 2);
-    newtonReciprocal(muHigh, v + l, h);
+    newtonReciprocal(muHigh, v + l, h, false);
     std::uint32_t muDigits = mpSignificantDigits(muHigh, h + 2);
 
     // D = 2^(32(n+h)) - v * muHigh, of size about 2^(32n): its top digit
@@ -277,7 +344,7 @@ void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
     mpFree(product, dDigits);
     mpFree(d, dDigits);
     mpFree(muHigh, h + 2);
-    fixReciprocal(x, v, n);
+    if (exact) fixReciprocal(x, v, n);
 }
 
 }  // namespace
@@ -287,7 +354,7 @@ void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits) {
     std::uint32_t n = vdigits;
     std::uint32_t shift = 32 - mpBitLength(v + n - 1, 1);
     if (shift == 0) {
-        newtonReciprocal(mu, v, n);
+        newtonReciprocal(mu, v, n, true);
         return;
     }
     // With w = v * 2^shift * 2^32 (n + 1 digits, normalised),
@@ -297,7 +364,7 @@ void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits) {
     mpCopy(w + 1, v, n);
     mpShiftLeft(w + 1, w + 1, shift, n);
     Digit *y = mpAlloc(n + 3);
-    newtonReciprocal(y, w, n + 1);
+    newtonReciprocal(y, w, n + 1, false);
     mpShiftLeft(y, y, shift, n + 3);
     mpSetZero(mu, n + 2);
     mpCopy(mu, y + 1, n + 2);
