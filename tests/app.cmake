@@ -1,0 +1,18 @@
+# The whole program as a user runs it: a random differential run against
+# Python's integers, and memcheck over successes and every kind of failure.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME e2e_random
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_random.py
+                   --binary $<TARGET_FILE:permulex> --count 400)
+endif()
+
+# valgrind cannot run programs built with AddressSanitizer.
+if(NOT PERMULEX_SANITIZED)
+  find_program(VALGRIND_PROGRAM valgrind)
+  if(VALGRIND_PROGRAM)
+    add_test(NAME memcheck
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/memcheck.sh ${VALGRIND_PROGRAM}
+                     $<TARGET_FILE:permulex>)
+  endif()
+endif()
