@@ -2,9 +2,15 @@
 # Python's integers, and memcheck over successes and every kind of failure.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
+  # Fewer runs under the sanitizers, where each start of the program is slower.
+  if(PERMULEX_SANITIZED)
+    set(e2e_random_count 200)
+  else()
+    set(e2e_random_count 400)
+  endif()
   add_test(NAME e2e_random
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_random.py
-                   --binary $<TARGET_FILE:permulex> --count 400)
+                   --binary $<TARGET_FILE:permulex> --count ${e2e_random_count})
 endif()
 
 # valgrind cannot run programs built with AddressSanitizer.

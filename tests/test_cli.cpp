@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -171,13 +170,35 @@ const std::string licenceScreen = versionLine + copyrightLine + "\n" + reference
 const std::string syntaxLine = "Permulex: Incorrect syntax.\n";
 const std::string invalidOption = "Invalid option.\n";
 
-// Replaces the build time in a screen by "@TIME@", after checking that it
-// has the form "Mmm dd yyyy hh:mm:ss" (day padded with a blank or a zero).
+// True when text holds "Mmm dd yyyy hh:mm:ss" at `at`: a month's
+// abbreviation, the day padded with a blank or a zero, a 24-hour time.
+bool isBuildTime(const std::string &text, std::size_t at) {
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (text.size() < at + 20) return false;
+    bool month = false;
+    for (const char *m : months) month = month || text.compare(at, 3, m) == 0;
+    // '9' digit, ' ' blank, 'd' blank or digit, anything else itself.
+    const char shape[] = "    d9 9999 99:99:99";
+    for (std::size_t i = 3; i < 20; ++i) {
+        char c = text[at + i];
+        bool digit = c >= '0' && c <= '9';
+        bool fits = shape[i] == '9' ? digit : shape[i] == 'd' ? digit || c == ' ' : c == shape[i];
+        if (!fits) return false;
+    }
+    return month && text[at + 4] <= '3' && text[at + 12] <= '2' && text[at + 15] <= '5' &&
+           text[at + 18] <= '5';
+}
+
+// Replaces the build time in a screen by "@TIME@", after checking its form;
+// a time of another form is left for the comparison to show.
 std::string maskBuildTime(const std::string &out) {
-    static const std::regex stamp(
-        R"(\[compiled (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 0-3][0-9] [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-6][0-9]\])");
-    return std::regex_replace(out, stamp, "[compiled @TIME@]",
-                              std::regex_constants::format_first_only);
+    const std::string marker = "[compiled ";
+    std::size_t at = out.find(marker);
+    if (at == std::string::npos) return out;
+    at += marker.size();
+    if (!isBuildTime(out, at) || out.compare(at + 20, 1, "]") != 0) return out;
+    return out.substr(0, at) + "@TIME@" + out.substr(at + 20);
 }
 
 struct Case {
