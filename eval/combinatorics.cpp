@@ -81,10 +81,13 @@ int calcBinomial(QnInt *result, int n, int k) {
         qnSetZero(result);
         return 1;
     }
-    // Many steps: a product of prime powers, or for n beyond the sieve an
-    // exact quotient of two product trees; same value and count.
-    if (static_cast<std::uint32_t>(k > n - k ? n - k : k) >= binomialFastCutoff) {
-        if (static_cast<std::uint32_t>(n) <= binomialSieveLimit) {
+    // Many steps: a product of prime powers, or, where the sieve up to n
+    // would cost more than the product, an exact quotient of two product
+    // trees; same value and count.
+    const std::uint32_t smaller = static_cast<std::uint32_t>(k > n - k ? n - k : k);
+    if (smaller >= binomialFastCutoff && smaller != 0) {
+        if (static_cast<std::uint32_t>(n) <= binomialSieveLimit &&
+            static_cast<std::uint32_t>(n) / smaller <= binomialPrimesRatio) {
             binomialByPrimes(result, n, k);
         } else {
             binomialByQuotient(result, n, k);

@@ -14,9 +14,10 @@
 // p). The primes up to n come from a sieve of Eratosthenes over the odd
 // numbers; the prime powers are packed into single Digits and multiplied in
 // a balanced tree. This avoids the exact divisions of the running product
-// and the large quotient of n! by k! (n-k)!. For n above the sieve's limit
-// the binomial is instead the exact quotient of two balanced products,
-// (n-s+1) * ... * n / s!, with s the smaller of k and n - k.
+// and the large quotient of n! by k! (n-k)!. Where n is large against
+// s, the smaller of k and n - k, the sieve would cost more than the product,
+// and the binomial is instead the exact quotient of two balanced products,
+// (n-s+1) * ... * n / s!.
 //
 // Work arrays come from mpAlloc and go back through mpFree (wiped).
 #include <cstdlib>
@@ -24,14 +25,20 @@
 #include "eval/eval.h"
 
 // Cutoffs, in steps of the running product: k for permutations, the smaller
-// of k and n - k for binomials. Found by timing both paths on n = 10^6 and
-// n = 10^4 for k from 16 to 4096 (see the report of the measuring run in the
-// commit that set them): below them the running product is as fast or
-// faster, since each of its steps is one pass over a short number.
-std::uint32_t permutationsTreeCutoff = 64;
-std::uint32_t binomialFastCutoff = 64;
+// s of k and n - k for binomials. Found by timing the running products
+// against the fast paths (best of several runs) for n = 10^4, 10^6 and
+// 2*10^9 and k = 8, 16, ..., 4096: the tree and the quotient won from k = 8
+// on at every n (the running product makes and wipes an object per step);
+// the cutoffs keep the running products for the smallest k.
+std::uint32_t permutationsTreeCutoff = 16;
+std::uint32_t binomialFastCutoff = 16;
 // The largest n whose primes are sieved (the sieve holds n/16 bytes).
 std::uint32_t binomialSieveLimit = 1u << 27;
+// Unit: n / s. The sieve costs about n operations whatever s is, the
+// quotient path's division grows with s: timing both for n = 10^3 .. 10^7
+// and s = 8 .. n/2 put the crossing at n/s between 200 (n = 10^5) and
+// 1200 (n = 10^7); 400 is within 15% of the better path across it.
+std::uint32_t binomialPrimesRatio = 400;
 
 namespace {
 

@@ -90,9 +90,11 @@ int calcPermutations(QnInt *result, int n, int k);
 // combinatorics_fast.cpp); tests lower and raise them.
 extern std::uint32_t permutationsTreeCutoff;
 extern std::uint32_t binomialFastCutoff;
-// binomialByPrimes serves n up to this (its sieve takes n/16 bytes);
-// above it calcBinomial takes binomialByQuotient.
+// calcBinomial takes binomialByPrimes for n up to binomialSieveLimit (its
+// sieve takes n/16 bytes) and n / min(k, n - k) up to binomialPrimesRatio,
+// else binomialByQuotient.
 extern std::uint32_t binomialSieveLimit;
+extern std::uint32_t binomialPrimesRatio;
 
 // result = (n-k+1) * ... * n by a balanced product tree.
 void permutationsByTree(QnInt *result, int n, int k);

@@ -14,18 +14,20 @@ namespace {
 const std::uint32_t never = 0xffffffffu;
 
 struct Saved {
-    std::uint32_t permutations, binomial, sieve;
+    std::uint32_t permutations, binomial, sieve, ratio;
 };
 
 class FastCombinatorics : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = {permutationsTreeCutoff, binomialFastCutoff, binomialSieveLimit};
+        saved = {permutationsTreeCutoff, binomialFastCutoff, binomialSieveLimit,
+                 binomialPrimesRatio};
     }
     void TearDown() override {
         permutationsTreeCutoff = saved.permutations;
         binomialFastCutoff = saved.binomial;
         binomialSieveLimit = saved.sieve;
+        binomialPrimesRatio = saved.ratio;
     }
     Saved saved{};
 };
@@ -107,6 +109,7 @@ TEST_F(FastCombinatorics, FastPathsMatchRunningProductsInValueAndCount) {
         Value runningBinomial = run(calcBinomial, n, k);
         permutationsTreeCutoff = 0;
         binomialFastCutoff = 0;
+        binomialPrimesRatio = never;  // the prime path for every shape
         Value tree = run(calcPermutations, n, k);
         Value primes = run(calcBinomial, n, k);
         binomialSieveLimit = 0;  // every n is beyond the sieve: the quotient path

@@ -41,8 +41,12 @@ protected:
         saved = {"shipped", mpKaratsubaCutoff, mpToom3Cutoff, mpNttCutoff,
                  mpSquareKaratsubaCutoff, mpSquareToom3Cutoff, mpSquareNttCutoff};
     }
-    void TearDown() override { setCutoffs(saved); }
+    void TearDown() override {
+        setCutoffs(saved);
+        mpNttSplitDigits = savedSplit;
+    }
     Cutoffs saved{};
+    std::uint32_t savedSplit = mpNttSplitDigits;
 };
 
 // u * v by mpMultiply over max(udigits, vdigits) digits, cut to
@@ -115,6 +119,24 @@ TEST_F(FastMultiplication, EveryMethodMatchesSchoolbookAcrossItsCutoff) {
             EXPECT_EQ(product(u, s), schoolbook(u, s));
             EXPECT_EQ(product(s, u), schoolbook(u, s));
         }
+    }
+}
+
+TEST_F(FastMultiplication, ProductsAboveTheSplitLimitAreSplitFirst) {
+    // Above mpNttSplitDigits the transform is reached only through Karatsuba
+    // halves and unbalanced pieces.
+    SCOPED_TRACE(testing_support::seedNote());
+    std::mt19937 rng = makeRng(5);
+    setCutoffs({"split", 4, 10, 8, 4, 10, 8});
+    mpNttSplitDigits = 64;
+    for (std::uint32_t n = 20; n <= 200; n += 9) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        std::vector<Digit> u = randomDigits(rng, n);
+        std::vector<Digit> v = randomDigits(rng, n);
+        std::vector<Digit> s = randomDigits(rng, 8 + rng() % (n - 8));
+        EXPECT_EQ(product(u, v), schoolbook(u, v));
+        EXPECT_EQ(square(u), schoolbook(u, u));
+        EXPECT_EQ(product(u, s), schoolbook(u, s));
     }
 }
 

@@ -22,17 +22,33 @@
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_inline.h"
 
-// Cutoffs. Units: digits of the shorter operand (of the operand, for
-// squares). Measured with a timing program that runs mpProduct at every
-// size from 8 to 4096 digits with the cutoff under test set to each
-// candidate, on random operands, the best of five runs; the value is the
-// smallest size from which the faster method wins at every size measured.
-std::uint32_t mpKaratsubaCutoff = 32;
-std::uint32_t mpToom3Cutoff = 160;
-std::uint32_t mpNttCutoff = 1200;
+// Cutoffs. Unit: digits of the shorter operand (of the operand, for
+// squares). Measured one rung at a time with a timing program on random
+// operands (best of several runs, sizes growing by a factor 1.2 from below
+// to well above the crossing): at each size n it timed mpProduct with the
+// rung's cutoff above n (the lower method at the top) against the cutoff
+// set to n (one step of the upper method, the parts below it by the lower
+// rungs). The cutoff is the size from which the upper method won at almost
+// every size; the transform's cost goes in steps with its length (2^k or
+// 3*2^k), so its crossing is the point from which it wins on the steps too.
+// Measured on the development machine (AMD EPYC, g++ 12 -O2):
+//   Karatsuba over schoolbook      from 16 digits  (squares from 38)
+//   Toom-3 over Karatsuba          from 100 digits (squares from 125)
+//   transform over Toom-3          from 700 digits (squares from 900)
+std::uint32_t mpKaratsubaCutoff = 16;
+std::uint32_t mpToom3Cutoff = 100;
+std::uint32_t mpNttCutoff = 700;
 std::uint32_t mpSquareKaratsubaCutoff = 40;
-std::uint32_t mpSquareToom3Cutoff = 200;
-std::uint32_t mpSquareNttCutoff = 1400;
+std::uint32_t mpSquareToom3Cutoff = 125;
+std::uint32_t mpSquareNttCutoff = 900;
+// Unit: udigits + vdigits. Larger products take a Karatsuba step (or
+// unbalanced pieces) first, so that one transform never exceeds 2^22
+// points. Measured at factorial(10^7), whose top product would otherwise
+// need a transform of 3*2^22 points (200 MB): peak memory 239 MB instead of
+// 367 MB, time 40.4 s against 39.5 s (within the noise of the machine),
+// since three transforms of a third of the length cost about what one long
+// transform costs.
+std::uint32_t mpNttSplitDigits = 1u << 22;
 
 namespace {
 
@@ -60,15 +76,15 @@ ProductMethod chooseProductMethod(std::uint32_t udigits, std::uint32_t vdigits, 
         if (udigits < mpSquareKaratsubaCutoff) return methodSquareSchoolbook;
         if (udigits < mpSquareToom3Cutoff || udigits < 5) return methodSquareKaratsuba;
         if (udigits < mpSquareNttCutoff) return methodSquareToom3;
-        if (udigits <= mpNttMaxDigits / 2) return methodSquareNtt;
+        if (udigits <= mpNttSplitDigits / 2) return methodSquareNtt;
         return methodSquareKaratsuba;
     }
     if (vdigits < mpKaratsubaCutoff) return udigits == vdigits ? methodSchoolbook : methodRectangular;
-    if (vdigits >= mpNttCutoff && udigits <= mpNttMaxDigits - vdigits) return methodNtt;
+    if (vdigits >= mpNttCutoff && udigits <= mpNttSplitDigits - vdigits) return methodNtt;
     if (udigits > vdigits) return methodUnbalanced;
     if (udigits < mpToom3Cutoff || udigits < 5) return methodKaratsuba;
     if (udigits < mpNttCutoff) return methodToom3;
-    return methodKaratsuba;  // beyond the transform's reach: halve until it fits
+    return methodKaratsuba;  // beyond mpNttSplitDigits: halve until it fits
 }
 
 // w[0..wdigits) += v[0..vdigits), wdigits >= vdigits; returns the carry out

@@ -155,11 +155,67 @@ void backwardStage(Digit *a, std::uint32_t m, std::uint32_t half, const Digit *r
     }
 }
 
+inline Digit addLazy(Digit s, Digit t, Digit twoP) {
+    Digit sum = s + t;
+    return sum >= twoP ? sum - twoP : sum;
+}
+
+inline Digit subtractLazy(Digit s, Digit t, Digit twoP) {
+    Digit difference = s - t + twoP;
+    return difference >= twoP ? difference - twoP : difference;
+}
+
+// The last two decimation-in-frequency stages (half = 2, then 1) over each
+// block of four points, where the twiddles are 1 and w_4: one product per
+// block instead of four, and no loop of one or two steps.
+void forwardLastStages(Digit *a, std::uint32_t m, const Digit *roots, const double *quotients,
+                       Digit p) {
+    const Digit twoP = 2 * p;
+    const Digit quarter = roots[3];
+    const double quarterQuotient = quotients[3];
+    for (std::uint32_t start = 0; start < m; start += 4) {
+        Digit *x = a + start;
+        Digit b0 = addLazy(x[0], x[2], twoP);
+        Digit b2 = subtractLazy(x[0], x[2], twoP);
+        Digit b1 = addLazy(x[1], x[3], twoP);
+        Digit b3 = mulLazy(x[1] - x[3] + twoP, quarter, quarterQuotient, p);
+        x[0] = addLazy(b0, b1, twoP);
+        x[1] = subtractLazy(b0, b1, twoP);
+        x[2] = addLazy(b2, b3, twoP);
+        x[3] = subtractLazy(b2, b3, twoP);
+    }
+}
+
+// The first two decimation-in-time stages (half = 1, then 2), the transpose
+// of forwardLastStages.
+void backwardFirstStages(Digit *a, std::uint32_t m, const Digit *roots, const double *quotients,
+                         Digit p) {
+    const Digit twoP = 2 * p;
+    const Digit quarter = roots[3];
+    const double quarterQuotient = quotients[3];
+    for (std::uint32_t start = 0; start < m; start += 4) {
+        Digit *x = a + start;
+        Digit b0 = addLazy(x[0], x[1], twoP);
+        Digit b1 = subtractLazy(x[0], x[1], twoP);
+        Digit b2 = addLazy(x[2], x[3], twoP);
+        Digit t = mulLazy(subtractLazy(x[2], x[3], twoP), quarter, quarterQuotient, p);
+        x[0] = addLazy(b0, b2, twoP);
+        x[2] = subtractLazy(b0, b2, twoP);
+        x[1] = addLazy(b1, t, twoP);
+        x[3] = subtractLazy(b1, t, twoP);
+    }
+}
+
 void forwardTransform(Digit *a, std::uint32_t m, const Digit *roots, const double *quotients,
                       Digit p) {
     if (m <= nttBlockPoints) {
-        for (std::uint32_t half = m / 2; half >= 1; half /= 2) {
+        for (std::uint32_t half = m / 2; half >= 4; half /= 2) {
             forwardStage(a, m, half, roots, quotients, p);
+        }
+        if (m >= 4) {
+            forwardLastStages(a, m, roots, quotients, p);
+        } else if (m == 2) {
+            forwardStage(a, m, 1, roots, quotients, p);
         }
         return;
     }
@@ -171,7 +227,12 @@ void forwardTransform(Digit *a, std::uint32_t m, const Digit *roots, const doubl
 void backwardTransform(Digit *a, std::uint32_t m, const Digit *roots, const double *quotients,
                        Digit p) {
     if (m <= nttBlockPoints) {
-        for (std::uint32_t half = 1; half < m; half *= 2) {
+        if (m >= 4) {
+            backwardFirstStages(a, m, roots, quotients, p);
+        } else if (m == 2) {
+            backwardStage(a, m, 1, roots, quotients, p);
+        }
+        for (std::uint32_t half = 4; half < m; half *= 2) {
             backwardStage(a, m, half, roots, quotients, p);
         }
         return;
@@ -187,10 +248,29 @@ void backwardTransform(Digit *a, std::uint32_t m, const Digit *roots, const doub
 //   y2 = (x0 - x1 - r(x1 - x2)) w^2j,
 // using r^2 = -1 - r. Block b then holds the transform of length m whose
 // outputs are the points 3k + b.
-void forwardRadix3(Digit *a, std::uint32_t m, const Digit *twiddles, const double *quotients,
-                   Multiplier cubeRoot, const NttPrime &prime) {
+// The twiddles w^j are made as they are used, in eight interleaved runs
+// (w^j for j = i mod 8, stepped by w^8) so that the products of one run do
+// not wait for each other; no table is kept.
+struct TwiddleRuns {
+    Digit power[8];
+    Digit step;
+};
+
+void startTwiddleRuns(TwiddleRuns *runs, Digit w, const NttPrime &prime) {
+    Digit power = 1;
+    for (int i = 0; i < 8; ++i) {
+        runs->power[i] = power;
+        power = mulMod(power, w, prime);
+    }
+    runs->step = power;
+}
+
+void forwardRadix3(Digit *a, std::uint32_t m, Digit rootOfOrderN, Multiplier cubeRoot,
+                   const NttPrime &prime) {
     const Digit p = prime.p;
     const Digit twoP = 2 * p;
+    TwiddleRuns runs;
+    startTwiddleRuns(&runs, rootOfOrderN, prime);
     for (std::uint32_t j = 0; j < m; ++j) {
         Digit x0 = a[j];
         Digit x1 = a[j + m];
@@ -208,25 +288,29 @@ void forwardRadix3(Digit *a, std::uint32_t m, const Digit *twiddles, const doubl
         y2 = y2 >= twoP ? y2 - twoP : y2;
         y2 = y2 - rotated + twoP;
         y2 = y2 >= twoP ? y2 - twoP : y2;
-        Digit w = twiddles[j];
+        Digit w = runs.power[j & 7u];
+        runs.power[j & 7u] = mulMod(w, runs.step, prime);
         Digit w2 = mulMod(w, w, prime);
         a[j] = sum;
-        a[j + m] = mulLazy(y1, w, quotients[j], p);
+        a[j + m] = mulLazy(y1, w, static_cast<double>(w) * prime.inverse, p);
         a[j + 2 * m] = mulLazy(y2, w2, static_cast<double>(w2) * prime.inverse, p);
     }
 }
 
 // The transpose of forwardRadix3: for j < m, with z_b the three inputs,
 //   z1 = z1 w^j, z2 = z2 w^2j, then x_s = z0 + r^s z1 + r^2s z2 for s < 3.
-void backwardRadix3(Digit *a, std::uint32_t m, const Digit *twiddles, const double *quotients,
-                    Multiplier cubeRoot, const NttPrime &prime) {
+void backwardRadix3(Digit *a, std::uint32_t m, Digit rootOfOrderN, Multiplier cubeRoot,
+                    const NttPrime &prime) {
     const Digit p = prime.p;
     const Digit twoP = 2 * p;
+    TwiddleRuns runs;
+    startTwiddleRuns(&runs, rootOfOrderN, prime);
     for (std::uint32_t j = 0; j < m; ++j) {
-        Digit w = twiddles[j];
+        Digit w = runs.power[j & 7u];
+        runs.power[j & 7u] = mulMod(w, runs.step, prime);
         Digit w2 = mulMod(w, w, prime);
         Digit z0 = a[j];
-        Digit z1 = mulLazy(a[j + m], w, quotients[j], p);
+        Digit z1 = mulLazy(a[j + m], w, static_cast<double>(w) * prime.inverse, p);
         Digit z2 = mulLazy(a[j + 2 * m], w2, static_cast<double>(w2) * prime.inverse, p);
         // x0 = z0 + z1 + z2; x1 = z0 - z2 + r(z1 - z2); x2 = z0 - z1 - r(z1 - z2).
         Digit rotated = mulLazy(z1 - z2 + twoP, cubeRoot.value, cubeRoot.quotient, p);
@@ -264,14 +348,13 @@ struct NttPlan {
 struct NttTables {
     Digit *roots;            // m digits, layered as in buildRoots
     double *rootQuotients;   // m doubles
-    Digit *twiddles;         // w_n^j for j < m, when radix3
-    double *twiddleQuotients;
+    Digit rootOfOrderN;      // w_n, for the radix-3 step
 };
 
 void forwardAll(Digit *a, const NttPlan &plan, const NttTables &tables, Multiplier cubeRoot,
                 const NttPrime &prime) {
     if (plan.radix3) {
-        forwardRadix3(a, plan.m, tables.twiddles, tables.twiddleQuotients, cubeRoot, prime);
+        forwardRadix3(a, plan.m, tables.rootOfOrderN, cubeRoot, prime);
         for (std::uint32_t b = 0; b < 3; ++b) {
             forwardTransform(a + b * plan.m, plan.m, tables.roots, tables.rootQuotients, prime.p);
         }
@@ -286,7 +369,7 @@ void backwardAll(Digit *a, const NttPlan &plan, const NttTables &tables, Multipl
         for (std::uint32_t b = 0; b < 3; ++b) {
             backwardTransform(a + b * plan.m, plan.m, tables.roots, tables.rootQuotients, prime.p);
         }
-        backwardRadix3(a, plan.m, tables.twiddles, tables.twiddleQuotients, cubeRoot, prime);
+        backwardRadix3(a, plan.m, tables.rootOfOrderN, cubeRoot, prime);
     } else {
         backwardTransform(a, plan.m, tables.roots, tables.rootQuotients, prime.p);
     }
@@ -295,7 +378,7 @@ void backwardAll(Digit *a, const NttPlan &plan, const NttTables &tables, Multipl
 // a = n * c[(n - i) mod n] mod p in [0, p), the cyclic convolution of u and v
 // read backwards (see the file comment). b is scratch of n digits (unused
 // for a square).
-void convolveModPrime(Digit *a, Digit *b, const NttPlan &plan, const NttTables &tables,
+void convolveModPrime(Digit *a, Digit *b, const NttPlan &plan, NttTables &tables,
                       const Digit *u, std::uint32_t udigits, const Digit *v,
                       std::uint32_t vdigits, bool square, const NttPrime &prime) {
     const std::uint32_t n = plan.points;
@@ -305,15 +388,8 @@ void convolveModPrime(Digit *a, Digit *b, const NttPlan &plan, const NttTables &
                                      : rootOfOrderN;
     buildRoots(tables.roots, tables.rootQuotients, plan.m, rootOfOrderM, prime);
     Multiplier cubeRoot = multiplier(0, prime);
-    if (plan.radix3) {
-        cubeRoot = multiplier(powMod(rootOfOrderN, plan.m, prime), prime);
-        Digit power = 1;
-        for (std::uint32_t j = 0; j < plan.m; ++j) {
-            tables.twiddles[j] = power;
-            tables.twiddleQuotients[j] = static_cast<double>(power) * prime.inverse;
-            power = mulMod(power, rootOfOrderN, prime);
-        }
-    }
+    tables.rootOfOrderN = rootOfOrderN;
+    if (plan.radix3) cubeRoot = multiplier(powMod(rootOfOrderN, plan.m, prime), prime);
 
     loadResidues(a, n, u, udigits, prime);
     forwardAll(a, plan, tables, cubeRoot, prime);
@@ -366,9 +442,9 @@ void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *
     const std::uint32_t n = plan.points;
 
     // Residues of the three primes, one array for v's transform (not for a
-    // square), the roots with their quotients, and the radix-3 twiddles.
+    // square), and the roots with their quotients.
     std::uint32_t arrays = square ? 3 : 4;
-    std::uint32_t tableDigits = 3 * plan.m + (plan.radix3 ? 3 * plan.m : 0);
+    std::uint32_t tableDigits = 3 * plan.m;
     std::uint32_t storeDigits = arrays * n + tableDigits;
     Digit *store = mpAlloc(storeDigits);
     Digit *residue[3] = {store, store + n, store + 2 * n};
@@ -376,11 +452,10 @@ void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *
     Digit *tableStore = store + arrays * n;
     NttTables tables;
     // A double takes the room of two digits; the store is calloc'd, so its
-    // alignment suits doubles, and every offset below is even.
+    // alignment suits doubles, and the offset arrays * n is even.
     tables.rootQuotients = reinterpret_cast<double *>(tableStore);
     tables.roots = tableStore + 2 * plan.m;
-    tables.twiddleQuotients = reinterpret_cast<double *>(tableStore + 3 * plan.m);
-    tables.twiddles = tableStore + 5 * plan.m;
+    tables.rootOfOrderN = 0;
     for (int k = 0; k < 3; ++k) {
         convolveModPrime(residue[k], other, plan, tables, u, udigits, v, vdigits, square,
                          nttPrimes[k]);
