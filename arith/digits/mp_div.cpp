@@ -28,7 +28,7 @@ namespace {
 constexpr Digit kHalfBase = 0x10000u;
 constexpr Digit kTopBit = 0x80000000u;
 
-bool disjoint(const Digit *a, std::uint32_t na, const Digit *b, std::uint32_t nb) {
+[[maybe_unused]] bool disjoint(const Digit *a, std::uint32_t na, const Digit *b, std::uint32_t nb) {
   if (na == 0 || nb == 0) {
     return true;
   }

@@ -16,7 +16,7 @@
 namespace {
 
 // True when a[0..na) and b[0..nb) do not share a single Digit.
-bool disjoint(const Digit *a, std::uint32_t na, const Digit *b, std::uint32_t nb) {
+[[maybe_unused]] bool disjoint(const Digit *a, std::uint32_t na, const Digit *b, std::uint32_t nb) {
   if (na == 0 || nb == 0) {
     return true;
   }
