@@ -24,15 +24,17 @@
 // needs no table of its own; the reading index is reversed and 1/N is folded
 // into the pointwise products.
 //
-// Products modulo p (below 2^30) without a wider integer type. For a digit a
-// and a residue b < p with b/p given in double precision, the quotient
-// q = floor(a*b/p) < 2^32 is estimated as q' = (Digit)(a * (b/p) - 1/2).
-// The two roundings give an absolute error below 2^32 * 2^-51 = 2^-19, so
-// q' is q - 1 or q, and the remainder a*b - q'*p lies in [0, 2p). It is
-// below 2^31, so the wrapping 32-bit computation a*b - q'*p gives it
-// exactly. The transforms keep every value in [0, 2p) ("lazy" residues,
-// with 4p < 2^32 leaving room for a sum of two) and reduce them to [0, p)
-// only before the Chinese remainder step.
+// Products modulo p (below 2^30) without a wider integer type. For residues
+// a and b with a*b/p < 2^31 and b/p given in double precision, the quotient
+// q = floor(a*b/p) is estimated as q' = (int32)(a * (b/p) - 1/2), rounded
+// toward zero. The two roundings give an absolute error below
+// 2^31 * 2^-52 = 2^-21, so q' is q - 1 or q (a negative estimate above -1
+// rounds to 0, which is q), and the remainder a*b - q'*p lies in [0, 2p),
+// below 2^31: the wrapping 32-bit computation a*b - q'*p gives it exactly,
+// and one conditional subtraction of p reduces it. All residues are kept in
+// [0, p), so every value converted to double (a, a - b + p < 2p) and every
+// estimate fits a signed 32-bit integer, whose conversions are the cheap
+// ones.
 #include <cassert>
 #include <cstdint>
 
@@ -70,22 +72,25 @@ inline Multiplier multiplier(Digit b, const NttPrime &prime) {
     return m;
 }
 
-// a*b mod p in [0, 2p), for any digit a and b < p (see the file comment).
-inline Digit mulLazy(Digit a, Digit b, double bOverP, Digit p) {
-    Digit q = static_cast<Digit>(static_cast<double>(a) * bOverP - 0.5);
-    return a * b - q * p;
-}
-
 // a mod p in [0, p) for a in [0, 2p).
 inline Digit reduceOnce(Digit a, Digit p) { return a >= p ? a - p : a; }
 
-// a*b mod p in [0, p) for a, b in [0, 2p): a*b/p < 4p < 2^32, and the
-// estimate computed from both doubles has the same error bound.
-inline Digit mulMod(Digit a, Digit b, const NttPrime &prime) {
-    Digit q = static_cast<Digit>(static_cast<double>(a) * static_cast<double>(b) * prime.inverse -
-                                 0.5);
-    return reduceOnce(a * b - q * prime.p, prime.p);
+// a*b mod p for a < 2^31 and b < p with a*b/p < 2^31 (see the file comment).
+inline Digit mulReduced(Digit a, Digit b, double bOverP, Digit p) {
+    Digit q = static_cast<Digit>(static_cast<std::int32_t>(
+        static_cast<double>(static_cast<std::int32_t>(a)) * bOverP - 0.5));
+    return reduceOnce(a * b - q * p, p);
 }
+
+// a*b mod p for a, b < p.
+inline Digit mulMod(Digit a, Digit b, const NttPrime &prime) {
+    return mulReduced(a, b, static_cast<double>(static_cast<std::int32_t>(b)) * prime.inverse,
+                      prime.p);
+}
+
+inline Digit addMod(Digit a, Digit b, Digit p) { return reduceOnce(a + b, p); }
+
+inline Digit subtractMod(Digit a, Digit b, Digit p) { return reduceOnce(a - b + p, p); }
 
 Digit powMod(Digit base, Digit exponent, const NttPrime &prime) {
     Digit result = 1;
@@ -103,10 +108,16 @@ Digit powMod(Digit base, Digit exponent, const NttPrime &prime) {
 void buildRoots(Digit *roots, double *quotients, std::uint32_t m, Digit rootOfOrderM,
                 const NttPrime &prime) {
     std::uint32_t half = m / 2;
+    // The first eight powers one by one, then each from the one eight places
+    // back: eight independent chains of products instead of one long one.
     Digit power = 1;
-    for (std::uint32_t j = 0; j < half; ++j) {
+    for (std::uint32_t j = 0; j < half && j < 8; ++j) {
         roots[half + j] = power;
         power = mulMod(power, rootOfOrderM, prime);
+    }
+    const Multiplier eighth = multiplier(power, prime);  // w^8
+    for (std::uint32_t j = 8; j < half; ++j) {
+        roots[half + j] = mulReduced(roots[half + j - 8], eighth.value, eighth.quotient, prime.p);
     }
     for (std::uint32_t h = half / 2; h >= 1; h /= 2) {
         for (std::uint32_t j = 0; j < h; ++j) roots[h + j] = roots[2 * h + 2 * j];
@@ -119,7 +130,6 @@ void buildRoots(Digit *roots, double *quotients, std::uint32_t m, Digit rootOfOr
 // One decimation-in-frequency stage over blocks of 2*half points.
 void forwardStage(Digit *a, std::uint32_t m, std::uint32_t half, const Digit *roots,
                   const double *quotients, Digit p) {
-    const Digit twoP = 2 * p;
     const Digit *w = roots + half;
     const double *wq = quotients + half;
     for (std::uint32_t start = 0; start < m; start += 2 * half) {
@@ -128,9 +138,8 @@ void forwardStage(Digit *a, std::uint32_t m, std::uint32_t half, const Digit *ro
         for (std::uint32_t j = 0; j < half; ++j) {
             Digit s = x[j];
             Digit t = y[j];
-            Digit sum = s + t;
-            x[j] = sum >= twoP ? sum - twoP : sum;
-            y[j] = mulLazy(s - t + twoP, w[j], wq[j], p);
+            x[j] = addMod(s, t, p);
+            y[j] = mulReduced(s - t + p, w[j], wq[j], p);
         }
     }
 }
@@ -138,7 +147,6 @@ void forwardStage(Digit *a, std::uint32_t m, std::uint32_t half, const Digit *ro
 // One decimation-in-time stage over blocks of 2*half points.
 void backwardStage(Digit *a, std::uint32_t m, std::uint32_t half, const Digit *roots,
                    const double *quotients, Digit p) {
-    const Digit twoP = 2 * p;
     const Digit *w = roots + half;
     const double *wq = quotients + half;
     for (std::uint32_t start = 0; start < m; start += 2 * half) {
@@ -146,23 +154,11 @@ void backwardStage(Digit *a, std::uint32_t m, std::uint32_t half, const Digit *r
         Digit *y = x + half;
         for (std::uint32_t j = 0; j < half; ++j) {
             Digit s = x[j];
-            Digit t = mulLazy(y[j], w[j], wq[j], p);
-            Digit sum = s + t;
-            Digit difference = s - t + twoP;
-            x[j] = sum >= twoP ? sum - twoP : sum;
-            y[j] = difference >= twoP ? difference - twoP : difference;
+            Digit t = mulReduced(y[j], w[j], wq[j], p);
+            x[j] = addMod(s, t, p);
+            y[j] = subtractMod(s, t, p);
         }
     }
-}
-
-inline Digit addLazy(Digit s, Digit t, Digit twoP) {
-    Digit sum = s + t;
-    return sum >= twoP ? sum - twoP : sum;
-}
-
-inline Digit subtractLazy(Digit s, Digit t, Digit twoP) {
-    Digit difference = s - t + twoP;
-    return difference >= twoP ? difference - twoP : difference;
 }
 
 // The last two decimation-in-frequency stages (half = 2, then 1) over each
@@ -170,19 +166,18 @@ inline Digit subtractLazy(Digit s, Digit t, Digit twoP) {
 // block instead of four, and no loop of one or two steps.
 void forwardLastStages(Digit *a, std::uint32_t m, const Digit *roots, const double *quotients,
                        Digit p) {
-    const Digit twoP = 2 * p;
     const Digit quarter = roots[3];
     const double quarterQuotient = quotients[3];
     for (std::uint32_t start = 0; start < m; start += 4) {
         Digit *x = a + start;
-        Digit b0 = addLazy(x[0], x[2], twoP);
-        Digit b2 = subtractLazy(x[0], x[2], twoP);
-        Digit b1 = addLazy(x[1], x[3], twoP);
-        Digit b3 = mulLazy(x[1] - x[3] + twoP, quarter, quarterQuotient, p);
-        x[0] = addLazy(b0, b1, twoP);
-        x[1] = subtractLazy(b0, b1, twoP);
-        x[2] = addLazy(b2, b3, twoP);
-        x[3] = subtractLazy(b2, b3, twoP);
+        Digit b0 = addMod(x[0], x[2], p);
+        Digit b2 = subtractMod(x[0], x[2], p);
+        Digit b1 = addMod(x[1], x[3], p);
+        Digit b3 = mulReduced(x[1] - x[3] + p, quarter, quarterQuotient, p);
+        x[0] = addMod(b0, b1, p);
+        x[1] = subtractMod(b0, b1, p);
+        x[2] = addMod(b2, b3, p);
+        x[3] = subtractMod(b2, b3, p);
     }
 }
 
@@ -190,19 +185,18 @@ void forwardLastStages(Digit *a, std::uint32_t m, const Digit *roots, const doub
 // of forwardLastStages.
 void backwardFirstStages(Digit *a, std::uint32_t m, const Digit *roots, const double *quotients,
                          Digit p) {
-    const Digit twoP = 2 * p;
     const Digit quarter = roots[3];
     const double quarterQuotient = quotients[3];
     for (std::uint32_t start = 0; start < m; start += 4) {
         Digit *x = a + start;
-        Digit b0 = addLazy(x[0], x[1], twoP);
-        Digit b1 = subtractLazy(x[0], x[1], twoP);
-        Digit b2 = addLazy(x[2], x[3], twoP);
-        Digit t = mulLazy(subtractLazy(x[2], x[3], twoP), quarter, quarterQuotient, p);
-        x[0] = addLazy(b0, b2, twoP);
-        x[2] = subtractLazy(b0, b2, twoP);
-        x[1] = addLazy(b1, t, twoP);
-        x[3] = subtractLazy(b1, t, twoP);
+        Digit b0 = addMod(x[0], x[1], p);
+        Digit b1 = subtractMod(x[0], x[1], p);
+        Digit b2 = addMod(x[2], x[3], p);
+        Digit t = mulReduced(x[2] - x[3] + p, quarter, quarterQuotient, p);
+        x[0] = addMod(b0, b2, p);
+        x[2] = subtractMod(b0, b2, p);
+        x[1] = addMod(b1, t, p);
+        x[3] = subtractMod(b1, t, p);
     }
 }
 
@@ -268,41 +262,30 @@ void startTwiddleRuns(TwiddleRuns *runs, Digit w, const NttPrime &prime) {
 void forwardRadix3(Digit *a, std::uint32_t m, Digit rootOfOrderN, Multiplier cubeRoot,
                    const NttPrime &prime) {
     const Digit p = prime.p;
-    const Digit twoP = 2 * p;
     TwiddleRuns runs;
     startTwiddleRuns(&runs, rootOfOrderN, prime);
     for (std::uint32_t j = 0; j < m; ++j) {
         Digit x0 = a[j];
         Digit x1 = a[j + m];
         Digit x2 = a[j + 2 * m];
-        Digit rotated = mulLazy(x1 - x2 + twoP, cubeRoot.value, cubeRoot.quotient, p);
-        Digit sum = x0 + x1;
-        sum = sum >= twoP ? sum - twoP : sum;
-        sum = sum + x2;
-        sum = sum >= twoP ? sum - twoP : sum;
-        Digit y1 = x0 - x2 + twoP;  // (0, 4p)
-        y1 = y1 >= twoP ? y1 - twoP : y1;
-        y1 = y1 + rotated;
-        y1 = y1 >= twoP ? y1 - twoP : y1;
-        Digit y2 = x0 - x1 + twoP;
-        y2 = y2 >= twoP ? y2 - twoP : y2;
-        y2 = y2 - rotated + twoP;
-        y2 = y2 >= twoP ? y2 - twoP : y2;
+        Digit rotated = mulReduced(x1 - x2 + p, cubeRoot.value, cubeRoot.quotient, p);
+        Digit y1 = addMod(subtractMod(x0, x2, p), rotated, p);
+        Digit y2 = subtractMod(subtractMod(x0, x1, p), rotated, p);
         Digit w = runs.power[j & 7u];
         runs.power[j & 7u] = mulMod(w, runs.step, prime);
         Digit w2 = mulMod(w, w, prime);
-        a[j] = sum;
-        a[j + m] = mulLazy(y1, w, static_cast<double>(w) * prime.inverse, p);
-        a[j + 2 * m] = mulLazy(y2, w2, static_cast<double>(w2) * prime.inverse, p);
+        a[j] = addMod(addMod(x0, x1, p), x2, p);
+        a[j + m] = mulMod(y1, w, prime);
+        a[j + 2 * m] = mulMod(y2, w2, prime);
     }
 }
 
 // The transpose of forwardRadix3: for j < m, with z_b the three inputs,
-//   z1 = z1 w^j, z2 = z2 w^2j, then x_s = z0 + r^s z1 + r^2s z2 for s < 3.
+//   z1 = z1 w^j, z2 = z2 w^2j, then x_s = z0 + r^s z1 + r^2s z2 for s < 3:
+//   x0 = z0 + z1 + z2, x1 = z0 - z2 + r(z1 - z2), x2 = z0 - z1 - r(z1 - z2).
 void backwardRadix3(Digit *a, std::uint32_t m, Digit rootOfOrderN, Multiplier cubeRoot,
                     const NttPrime &prime) {
     const Digit p = prime.p;
-    const Digit twoP = 2 * p;
     TwiddleRuns runs;
     startTwiddleRuns(&runs, rootOfOrderN, prime);
     for (std::uint32_t j = 0; j < m; ++j) {
@@ -310,32 +293,24 @@ void backwardRadix3(Digit *a, std::uint32_t m, Digit rootOfOrderN, Multiplier cu
         runs.power[j & 7u] = mulMod(w, runs.step, prime);
         Digit w2 = mulMod(w, w, prime);
         Digit z0 = a[j];
-        Digit z1 = mulLazy(a[j + m], w, static_cast<double>(w) * prime.inverse, p);
-        Digit z2 = mulLazy(a[j + 2 * m], w2, static_cast<double>(w2) * prime.inverse, p);
-        // x0 = z0 + z1 + z2; x1 = z0 - z2 + r(z1 - z2); x2 = z0 - z1 - r(z1 - z2).
-        Digit rotated = mulLazy(z1 - z2 + twoP, cubeRoot.value, cubeRoot.quotient, p);
-        Digit sum = z0 + z1;
-        sum = sum >= twoP ? sum - twoP : sum;
-        sum = sum + z2;
-        sum = sum >= twoP ? sum - twoP : sum;
-        Digit x1 = z0 - z2 + twoP;
-        x1 = x1 >= twoP ? x1 - twoP : x1;
-        x1 = x1 + rotated;
-        x1 = x1 >= twoP ? x1 - twoP : x1;
-        Digit x2 = z0 - z1 + twoP;
-        x2 = x2 >= twoP ? x2 - twoP : x2;
-        x2 = x2 - rotated + twoP;
-        x2 = x2 >= twoP ? x2 - twoP : x2;
-        a[j] = sum;
-        a[j + m] = x1;
-        a[j + 2 * m] = x2;
+        Digit z1 = mulMod(a[j + m], w, prime);
+        Digit z2 = mulMod(a[j + 2 * m], w2, prime);
+        Digit rotated = mulReduced(z1 - z2 + p, cubeRoot.value, cubeRoot.quotient, p);
+        a[j] = addMod(addMod(z0, z1, p), z2, p);
+        a[j + m] = addMod(subtractMod(z0, z2, p), rotated, p);
+        a[j + 2 * m] = subtractMod(subtractMod(z0, z1, p), rotated, p);
     }
 }
 
-// a[0..n) = the digits of u reduced mod p into [0, 2p), zero above udigits.
+// a[0..n) = the digits of u reduced mod p, zero above udigits. A digit may
+// exceed 2^31, so its quotient is estimated in unsigned form: u/p < 5 and
+// the estimate floor(u * (1/p) - 1/2) is q - 1 or q, as above.
 void loadResidues(Digit *a, std::uint32_t n, const Digit *u, std::uint32_t udigits,
                   const NttPrime &prime) {
-    for (std::uint32_t i = 0; i < udigits; ++i) a[i] = mulLazy(u[i], 1, prime.inverse, prime.p);
+    for (std::uint32_t i = 0; i < udigits; ++i) {
+        Digit q = static_cast<Digit>(static_cast<double>(u[i]) * prime.inverse - 0.5);
+        a[i] = reduceOnce(u[i] - q * prime.p, prime.p);
+    }
     for (std::uint32_t i = udigits; i < n; ++i) a[i] = 0;
 }
 
@@ -397,17 +372,16 @@ void convolveModPrime(Digit *a, Digit *b, const NttPlan &plan, NttTables &tables
     const Digit p = prime.p;
     if (square) {
         for (std::uint32_t i = 0; i < n; ++i) {
-            a[i] = mulLazy(mulMod(a[i], a[i], prime), nInverse.value, nInverse.quotient, p);
+            a[i] = mulReduced(mulMod(a[i], a[i], prime), nInverse.value, nInverse.quotient, p);
         }
     } else {
         loadResidues(b, n, v, vdigits, prime);
         forwardAll(b, plan, tables, cubeRoot, prime);
         for (std::uint32_t i = 0; i < n; ++i) {
-            a[i] = mulLazy(mulMod(a[i], b[i], prime), nInverse.value, nInverse.quotient, p);
+            a[i] = mulReduced(mulMod(a[i], b[i], prime), nInverse.value, nInverse.quotient, p);
         }
     }
     backwardAll(a, plan, tables, cubeRoot, prime);
-    for (std::uint32_t i = 0; i < n; ++i) a[i] = reduceOnce(a[i], p);
 }
 
 }  // namespace
@@ -483,13 +457,9 @@ void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *
         Digit r1 = residue[1][at];
         Digit r2 = residue[2][at];
         // x = r0 + p0*y1 + p0*p1*y2 with y1 < p1, y2 < p2; r0 < p0 < p1 < p2.
-        Digit y1 = reduceOnce(mulLazy(r1 - r0 + q1.p, p0InverseModP1.value,
-                                      p0InverseModP1.quotient, q1.p),
-                              q1.p);
-        Digit x01 = r0 + reduceOnce(mulLazy(y1, p0ModP2.value, p0ModP2.quotient, q2.p), q2.p);
-        x01 = reduceOnce(x01, q2.p);
-        Digit y2 = reduceOnce(mulLazy(r2 - x01 + q2.p, p0p1InverseModP2.value,
-                                      p0p1InverseModP2.quotient, q2.p),
+        Digit y1 = mulReduced(r1 - r0 + q1.p, p0InverseModP1.value, p0InverseModP1.quotient, q1.p);
+        Digit x01 = addMod(r0, mulReduced(y1, p0ModP2.value, p0ModP2.quotient, q2.p), q2.p);
+        Digit y2 = mulReduced(r2 - x01 + q2.p, p0p1InverseModP2.value, p0p1InverseModP2.quotient,
                               q2.p);
 
         Digit t[2];
