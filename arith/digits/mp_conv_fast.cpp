@@ -28,6 +28,7 @@
 // for small values and the reference the tests compare with.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "arith/digits/mp.h"
 
@@ -337,7 +338,16 @@ std::uint32_t mpDecimalTextCount(const char *text, const char *scanned, std::uin
     // ceil(len / 8) >= ndigits as soon as len > 8 * (ndigits - 1).
     std::uint32_t enough = ndigits - 1 > 0x1fffffffu ? 0xffffffffu : 8 * (ndigits - 1) + 1;
     std::uint32_t length = static_cast<std::uint32_t>(scanned - text);
-    while (length < enough && text[length] != '\0') ++length;
+    if (length < enough) {
+        // memchr stops at the first match, so it reads nothing past the
+        // terminator; it is many times faster than a loop over the text,
+        // which matters because every literal of a long expression scans
+        // the rest of it.
+        const void *terminator = std::memchr(scanned, '\0', enough - length);
+        length = terminator != nullptr
+                     ? static_cast<std::uint32_t>(static_cast<const char *>(terminator) - text)
+                     : enough;
+    }
     std::uint32_t count = length / 8 + (length % 8 != 0 ? 1 : 0);
     return count < ndigits ? count : ndigits;
 }
