@@ -34,13 +34,13 @@
 // Measured on the development machine (AMD EPYC, g++ 12 -O2):
 //   Karatsuba over schoolbook      from 16 digits  (squares from 38)
 //   Toom-3 over Karatsuba          from 100 digits (squares from 125)
-//   transform over Toom-3          from 700 digits (squares from 900)
+//   transform over Toom-3          from 700 digits (squares from 700)
 std::uint32_t mpKaratsubaCutoff = 16;
 std::uint32_t mpToom3Cutoff = 100;
 std::uint32_t mpNttCutoff = 700;
 std::uint32_t mpSquareKaratsubaCutoff = 40;
 std::uint32_t mpSquareToom3Cutoff = 125;
-std::uint32_t mpSquareNttCutoff = 900;
+std::uint32_t mpSquareNttCutoff = 700;
 // Unit: udigits + vdigits. Larger products take a Karatsuba step (or
 // unbalanced pieces) first, so that one transform never exceeds 2^22
 // points. Measured at factorial(10^7), whose top product would otherwise

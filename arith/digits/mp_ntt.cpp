@@ -127,14 +127,52 @@ void buildRoots(Digit *roots, double *quotients, std::uint32_t m, Digit rootOfOr
     }
 }
 
+// Eight residues side by side, for the stages with half >= 8: the same
+// arithmetic as the scalar code, lane by lane, in 32-bit lanes and doubles.
+// The stage functions are compiled twice, for AVX2 and for the baseline
+// instruction set, and the loader picks the one the processor runs.
+typedef Digit DigitLanes __attribute__((vector_size(32)));
+typedef std::int32_t SignedLanes __attribute__((vector_size(32)));
+typedef double DoubleLanes __attribute__((vector_size(64)));
+
+// The lane code is written out in the loops: vectors passed to or returned
+// from functions would change the calling convention between the two builds.
+// Per lane: q = (int32)(a * (b/p) - 1/2), r = a*b - q*p, r -= p if r >= p,
+// as in mulReduced.
+
 // One decimation-in-frequency stage over blocks of 2*half points.
-void forwardStage(Digit *a, std::uint32_t m, std::uint32_t half, const Digit *roots,
-                  const double *quotients, Digit p) {
+__attribute__((target_clones("avx2", "default"))) void forwardStage(
+    Digit *a, std::uint32_t m, std::uint32_t half, const Digit *roots, const double *quotients,
+    Digit p) {
     const Digit *w = roots + half;
     const double *wq = quotients + half;
     for (std::uint32_t start = 0; start < m; start += 2 * half) {
         Digit *x = a + start;
         Digit *y = x + half;
+        if (half >= 8) {
+            for (std::uint32_t j = 0; j < half; j += 8) {
+                DigitLanes s, t, root;
+                DoubleLanes rootQuotient;
+                __builtin_memcpy(&s, x + j, sizeof s);
+                __builtin_memcpy(&t, y + j, sizeof t);
+                __builtin_memcpy(&root, w + j, sizeof root);
+                __builtin_memcpy(&rootQuotient, wq + j, sizeof rootQuotient);
+                DigitLanes sum = s + t;
+                sum -= p & reinterpret_cast<DigitLanes>(sum >= p);
+                DigitLanes d = s - t + p;
+                DoubleLanes estimate =
+                    __builtin_convertvector(reinterpret_cast<SignedLanes>(d), DoubleLanes) *
+                        rootQuotient -
+                    0.5;
+                DigitLanes q =
+                    reinterpret_cast<DigitLanes>(__builtin_convertvector(estimate, SignedLanes));
+                DigitLanes r = d * root - q * p;
+                r -= p & reinterpret_cast<DigitLanes>(r >= p);
+                __builtin_memcpy(x + j, &sum, sizeof sum);
+                __builtin_memcpy(y + j, &r, sizeof r);
+            }
+            continue;
+        }
         for (std::uint32_t j = 0; j < half; ++j) {
             Digit s = x[j];
             Digit t = y[j];
@@ -145,13 +183,39 @@ void forwardStage(Digit *a, std::uint32_t m, std::uint32_t half, const Digit *ro
 }
 
 // One decimation-in-time stage over blocks of 2*half points.
-void backwardStage(Digit *a, std::uint32_t m, std::uint32_t half, const Digit *roots,
-                   const double *quotients, Digit p) {
+__attribute__((target_clones("avx2", "default"))) void backwardStage(
+    Digit *a, std::uint32_t m, std::uint32_t half, const Digit *roots, const double *quotients,
+    Digit p) {
     const Digit *w = roots + half;
     const double *wq = quotients + half;
     for (std::uint32_t start = 0; start < m; start += 2 * half) {
         Digit *x = a + start;
         Digit *y = x + half;
+        if (half >= 8) {
+            for (std::uint32_t j = 0; j < half; j += 8) {
+                DigitLanes s, b, root;
+                DoubleLanes rootQuotient;
+                __builtin_memcpy(&s, x + j, sizeof s);
+                __builtin_memcpy(&b, y + j, sizeof b);
+                __builtin_memcpy(&root, w + j, sizeof root);
+                __builtin_memcpy(&rootQuotient, wq + j, sizeof rootQuotient);
+                DoubleLanes estimate =
+                    __builtin_convertvector(reinterpret_cast<SignedLanes>(b), DoubleLanes) *
+                        rootQuotient -
+                    0.5;
+                DigitLanes q =
+                    reinterpret_cast<DigitLanes>(__builtin_convertvector(estimate, SignedLanes));
+                DigitLanes t = b * root - q * p;
+                t -= p & reinterpret_cast<DigitLanes>(t >= p);
+                DigitLanes sum = s + t;
+                sum -= p & reinterpret_cast<DigitLanes>(sum >= p);
+                DigitLanes difference = s - t + p;
+                difference -= p & reinterpret_cast<DigitLanes>(difference >= p);
+                __builtin_memcpy(x + j, &sum, sizeof sum);
+                __builtin_memcpy(y + j, &difference, sizeof difference);
+            }
+            continue;
+        }
         for (std::uint32_t j = 0; j < half; ++j) {
             Digit s = x[j];
             Digit t = mulReduced(y[j], w[j], wq[j], p);
