@@ -135,10 +135,44 @@ typedef Digit DigitLanes __attribute__((vector_size(32)));
 typedef std::int32_t SignedLanes __attribute__((vector_size(32)));
 typedef double DoubleLanes __attribute__((vector_size(64)));
 
-// The lane code is written out in the loops: vectors passed to or returned
-// from functions would change the calling convention between the two builds.
 // Per lane: q = (int32)(a * (b/p) - 1/2), r = a*b - q*p, r -= p if r >= p,
-// as in mulReduced.
+// as in mulReduced. The helpers below take and return vectors; they are
+// internal and inlined into each build of their callers, so the change of
+// calling convention that -Wpsabi warns about never crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+inline DigitLanes reduceLanes(DigitLanes a, Digit p) {
+    return a - (p & reinterpret_cast<DigitLanes>(a >= p));
+}
+
+inline DigitLanes addLanes(DigitLanes a, DigitLanes b, Digit p) { return reduceLanes(a + b, p); }
+
+inline DigitLanes subtractLanes(DigitLanes a, DigitLanes b, Digit p) {
+    return reduceLanes(a - b + p, p);
+}
+
+// a*b mod p per lane for a < 2^31, b < p, a*b/p < 2^31, with b/p given.
+inline DigitLanes mulReducedLanes(DigitLanes a, DigitLanes b, DoubleLanes bOverP, Digit p) {
+    DoubleLanes estimate =
+        __builtin_convertvector(reinterpret_cast<SignedLanes>(a), DoubleLanes) * bOverP - 0.5;
+    DigitLanes q = reinterpret_cast<DigitLanes>(__builtin_convertvector(estimate, SignedLanes));
+    return reduceLanes(a * b - q * p, p);
+}
+
+// a*b mod p per lane for a, b < p.
+inline DigitLanes mulModLanes(DigitLanes a, DigitLanes b, const NttPrime &prime) {
+    DoubleLanes bOverP =
+        __builtin_convertvector(reinterpret_cast<SignedLanes>(b), DoubleLanes) * prime.inverse;
+    return mulReducedLanes(a, b, bOverP, prime.p);
+}
+
+inline DigitLanes loadLanes(const Digit *a) {
+    DigitLanes v;
+    __builtin_memcpy(&v, a, sizeof v);
+    return v;
+}
+
+inline void storeLanes(Digit *a, DigitLanes v) { __builtin_memcpy(a, &v, sizeof v); }
 
 // One decimation-in-frequency stage over blocks of 2*half points.
 __attribute__((target_clones("avx2", "default"))) void forwardStage(
@@ -323,12 +357,33 @@ void startTwiddleRuns(TwiddleRuns *runs, Digit w, const NttPrime &prime) {
     runs->step = power;
 }
 
-void forwardRadix3(Digit *a, std::uint32_t m, Digit rootOfOrderN, Multiplier cubeRoot,
-                   const NttPrime &prime) {
+__attribute__((target_clones("avx2", "default"))) void forwardRadix3(
+    Digit *a, std::uint32_t m, Digit rootOfOrderN, Multiplier cubeRoot, const NttPrime &prime) {
     const Digit p = prime.p;
     TwiddleRuns runs;
     startTwiddleRuns(&runs, rootOfOrderN, prime);
-    for (std::uint32_t j = 0; j < m; ++j) {
+    std::uint32_t j = 0;
+    if (m >= 8) {
+        // Lane i carries run i: the eight runs are the eight lanes.
+        DigitLanes power = loadLanes(runs.power);
+        DigitLanes step = DigitLanes{} + runs.step;
+        DoubleLanes cubeQuotient = DoubleLanes{} + cubeRoot.quotient;
+        DigitLanes cube = DigitLanes{} + cubeRoot.value;
+        for (; j < m; j += 8) {
+            DigitLanes x0 = loadLanes(a + j);
+            DigitLanes x1 = loadLanes(a + j + m);
+            DigitLanes x2 = loadLanes(a + j + 2 * m);
+            DigitLanes rotated = mulReducedLanes(x1 - x2 + p, cube, cubeQuotient, p);
+            DigitLanes y1 = addLanes(subtractLanes(x0, x2, p), rotated, p);
+            DigitLanes y2 = subtractLanes(subtractLanes(x0, x1, p), rotated, p);
+            DigitLanes w2 = mulModLanes(power, power, prime);
+            storeLanes(a + j, addLanes(addLanes(x0, x1, p), x2, p));
+            storeLanes(a + j + m, mulModLanes(y1, power, prime));
+            storeLanes(a + j + 2 * m, mulModLanes(y2, w2, prime));
+            power = mulModLanes(power, step, prime);
+        }
+    }
+    for (; j < m; ++j) {
         Digit x0 = a[j];
         Digit x1 = a[j + m];
         Digit x2 = a[j + 2 * m];
@@ -347,12 +402,30 @@ void forwardRadix3(Digit *a, std::uint32_t m, Digit rootOfOrderN, Multiplier cub
 // The transpose of forwardRadix3: for j < m, with z_b the three inputs,
 //   z1 = z1 w^j, z2 = z2 w^2j, then x_s = z0 + r^s z1 + r^2s z2 for s < 3:
 //   x0 = z0 + z1 + z2, x1 = z0 - z2 + r(z1 - z2), x2 = z0 - z1 - r(z1 - z2).
-void backwardRadix3(Digit *a, std::uint32_t m, Digit rootOfOrderN, Multiplier cubeRoot,
-                    const NttPrime &prime) {
+__attribute__((target_clones("avx2", "default"))) void backwardRadix3(
+    Digit *a, std::uint32_t m, Digit rootOfOrderN, Multiplier cubeRoot, const NttPrime &prime) {
     const Digit p = prime.p;
     TwiddleRuns runs;
     startTwiddleRuns(&runs, rootOfOrderN, prime);
-    for (std::uint32_t j = 0; j < m; ++j) {
+    std::uint32_t j = 0;
+    if (m >= 8) {
+        DigitLanes power = loadLanes(runs.power);
+        DigitLanes step = DigitLanes{} + runs.step;
+        DoubleLanes cubeQuotient = DoubleLanes{} + cubeRoot.quotient;
+        DigitLanes cube = DigitLanes{} + cubeRoot.value;
+        for (; j < m; j += 8) {
+            DigitLanes w2 = mulModLanes(power, power, prime);
+            DigitLanes z0 = loadLanes(a + j);
+            DigitLanes z1 = mulModLanes(loadLanes(a + j + m), power, prime);
+            DigitLanes z2 = mulModLanes(loadLanes(a + j + 2 * m), w2, prime);
+            DigitLanes rotated = mulReducedLanes(z1 - z2 + p, cube, cubeQuotient, p);
+            storeLanes(a + j, addLanes(addLanes(z0, z1, p), z2, p));
+            storeLanes(a + j + m, addLanes(subtractLanes(z0, z2, p), rotated, p));
+            storeLanes(a + j + 2 * m, subtractLanes(subtractLanes(z0, z1, p), rotated, p));
+            power = mulModLanes(power, step, prime);
+        }
+    }
+    for (; j < m; ++j) {
         Digit w = runs.power[j & 7u];
         runs.power[j & 7u] = mulMod(w, runs.step, prime);
         Digit w2 = mulMod(w, w, prime);
@@ -363,6 +436,24 @@ void backwardRadix3(Digit *a, std::uint32_t m, Digit rootOfOrderN, Multiplier cu
         a[j] = addMod(addMod(z0, z1, p), z2, p);
         a[j + m] = addMod(subtractMod(z0, z2, p), rotated, p);
         a[j + 2 * m] = subtractMod(subtractMod(z0, z1, p), rotated, p);
+    }
+}
+
+// a[i] = a[i] * b[i] / n mod p for i < n (b may be a: a square).
+__attribute__((target_clones("avx2", "default"))) void pointwiseProducts(
+    Digit *a, const Digit *b, std::uint32_t n, Multiplier nInverse, const NttPrime &prime) {
+    const Digit p = prime.p;
+    std::uint32_t i = 0;
+    if (n >= 8) {
+        DigitLanes scale = DigitLanes{} + nInverse.value;
+        DoubleLanes scaleQuotient = DoubleLanes{} + nInverse.quotient;
+        for (; i + 8 <= n; i += 8) {
+            DigitLanes product = mulModLanes(loadLanes(a + i), loadLanes(b + i), prime);
+            storeLanes(a + i, mulReducedLanes(product, scale, scaleQuotient, p));
+        }
+    }
+    for (; i < n; ++i) {
+        a[i] = mulReduced(mulMod(a[i], b[i], prime), nInverse.value, nInverse.quotient, p);
     }
 }
 
@@ -433,17 +524,12 @@ void convolveModPrime(Digit *a, Digit *b, const NttPlan &plan, NttTables &tables
     loadResidues(a, n, u, udigits, prime);
     forwardAll(a, plan, tables, cubeRoot, prime);
     Multiplier nInverse = multiplier(powMod(n, prime.p - 2, prime), prime);
-    const Digit p = prime.p;
     if (square) {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            a[i] = mulReduced(mulMod(a[i], a[i], prime), nInverse.value, nInverse.quotient, p);
-        }
+        pointwiseProducts(a, a, n, nInverse, prime);
     } else {
         loadResidues(b, n, v, vdigits, prime);
         forwardAll(b, plan, tables, cubeRoot, prime);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            a[i] = mulReduced(mulMod(a[i], b[i], prime), nInverse.value, nInverse.quotient, p);
-        }
+        pointwiseProducts(a, b, n, nInverse, prime);
     }
     backwardAll(a, plan, tables, cubeRoot, prime);
 }
