@@ -136,23 +136,25 @@ typedef std::int32_t SignedLanes __attribute__((vector_size(32)));
 typedef double DoubleLanes __attribute__((vector_size(64)));
 
 // Per lane: q = (int32)(a * (b/p) - 1/2), r = a*b - q*p, r -= p if r >= p,
-// as in mulReduced. The helpers below take and return vectors; they are
-// internal and inlined into each build of their callers, so the change of
-// calling convention that -Wpsabi warns about never crosses a call.
+// as in mulReduced. The helpers below take and return vectors. They are
+// always inlined into each build of their callers: a call from the AVX2
+// build to a baseline-built helper would pass the vectors differently from
+// how the helper reads them (what -Wpsabi warns about), so no such call may
+// remain.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-inline DigitLanes reduceLanes(DigitLanes a, Digit p) {
+__attribute__((always_inline)) inline DigitLanes reduceLanes(DigitLanes a, Digit p) {
     return a - (p & reinterpret_cast<DigitLanes>(a >= p));
 }
 
-inline DigitLanes addLanes(DigitLanes a, DigitLanes b, Digit p) { return reduceLanes(a + b, p); }
+__attribute__((always_inline)) inline DigitLanes addLanes(DigitLanes a, DigitLanes b, Digit p) { return reduceLanes(a + b, p); }
 
-inline DigitLanes subtractLanes(DigitLanes a, DigitLanes b, Digit p) {
+__attribute__((always_inline)) inline DigitLanes subtractLanes(DigitLanes a, DigitLanes b, Digit p) {
     return reduceLanes(a - b + p, p);
 }
 
 // a*b mod p per lane for a < 2^31, b < p, a*b/p < 2^31, with b/p given.
-inline DigitLanes mulReducedLanes(DigitLanes a, DigitLanes b, DoubleLanes bOverP, Digit p) {
+__attribute__((always_inline)) inline DigitLanes mulReducedLanes(DigitLanes a, DigitLanes b, DoubleLanes bOverP, Digit p) {
     DoubleLanes estimate =
         __builtin_convertvector(reinterpret_cast<SignedLanes>(a), DoubleLanes) * bOverP - 0.5;
     DigitLanes q = reinterpret_cast<DigitLanes>(__builtin_convertvector(estimate, SignedLanes));
@@ -160,19 +162,19 @@ inline DigitLanes mulReducedLanes(DigitLanes a, DigitLanes b, DoubleLanes bOverP
 }
 
 // a*b mod p per lane for a, b < p.
-inline DigitLanes mulModLanes(DigitLanes a, DigitLanes b, const NttPrime &prime) {
+__attribute__((always_inline)) inline DigitLanes mulModLanes(DigitLanes a, DigitLanes b, const NttPrime &prime) {
     DoubleLanes bOverP =
         __builtin_convertvector(reinterpret_cast<SignedLanes>(b), DoubleLanes) * prime.inverse;
     return mulReducedLanes(a, b, bOverP, prime.p);
 }
 
-inline DigitLanes loadLanes(const Digit *a) {
+__attribute__((always_inline)) inline DigitLanes loadLanes(const Digit *a) {
     DigitLanes v;
     __builtin_memcpy(&v, a, sizeof v);
     return v;
 }
 
-inline void storeLanes(Digit *a, DigitLanes v) { __builtin_memcpy(a, &v, sizeof v); }
+__attribute__((always_inline)) inline void storeLanes(Digit *a, DigitLanes v) { __builtin_memcpy(a, &v, sizeof v); }
 
 // One decimation-in-frequency stage over blocks of 2*half points.
 __attribute__((target_clones("avx2", "default"))) void forwardStage(
@@ -534,6 +536,150 @@ void convolveModPrime(Digit *a, Digit *b, const NttPlan &plan, NttTables &tables
     backwardAll(a, plan, tables, cubeRoot, prime);
 }
 
+// Garner's constants: p0^-1 mod p1 and (p0*p1)^-1 mod p2, p0 mod p2, and
+// p0*p1 in two digits.
+struct GarnerConstants {
+    Multiplier p0InverseModP1;
+    Multiplier p0ModP2;
+    Multiplier p0p1InverseModP2;
+    Digit p0p1[2];
+};
+
+// The product of a digit lane by the constant c, in two digit lanes: the
+// 16-bit-halves computation of mpDigitProduct, lane by lane.
+__attribute__((always_inline)) inline void digitProductLanes(DigitLanes *low, DigitLanes *high, DigitLanes y, Digit c) {
+    const Digit c0 = c & 0xffffu;
+    const Digit c1 = c >> 16;
+    DigitLanes y0 = y & 0xffffu;
+    DigitLanes y1 = y >> 16;
+    DigitLanes cross = y1 * c0;
+    DigitLanes middle = y0 * c1 + cross;
+    DigitLanes carry = (0x10000u & reinterpret_cast<DigitLanes>(middle < cross)) + (middle >> 16);
+    DigitLanes middleLow = middle << 16;
+    DigitLanes lowPart = y0 * c0 + middleLow;
+    carry -= reinterpret_cast<DigitLanes>(lowPart < middleLow);  // adds 1 where it wrapped
+    *low = lowPart;
+    *high = y1 * c1 + carry;
+}
+
+// x = r0 + p0*y1 + p0*p1*y2 in three digits for eight coefficients at once;
+// see the scalar form in recombine.
+__attribute__((always_inline)) inline void garnerLanes(DigitLanes *x0, DigitLanes *x1, DigitLanes *x2, DigitLanes r0,
+                        DigitLanes r1, DigitLanes r2, const GarnerConstants &g) {
+    const Digit p0 = nttPrimes[0].p;
+    const Digit p1 = nttPrimes[1].p;
+    const Digit p2 = nttPrimes[2].p;
+    DigitLanes y1 = mulReducedLanes(r1 - r0 + p1, DigitLanes{} + g.p0InverseModP1.value,
+                                    DoubleLanes{} + g.p0InverseModP1.quotient, p1);
+    DigitLanes x01 = addLanes(
+        r0, mulReducedLanes(y1, DigitLanes{} + g.p0ModP2.value, DoubleLanes{} + g.p0ModP2.quotient, p2),
+        p2);
+    DigitLanes y2 = mulReducedLanes(r2 - x01 + p2, DigitLanes{} + g.p0p1InverseModP2.value,
+                                    DoubleLanes{} + g.p0p1InverseModP2.quotient, p2);
+    DigitLanes tLow, tHigh, loLow, loHigh, hiLow, hiHigh;
+    digitProductLanes(&tLow, &tHigh, y1, p0);
+    DigitLanes a0 = tLow + r0;
+    DigitLanes a1 = tHigh - reinterpret_cast<DigitLanes>(a0 < r0);
+    digitProductLanes(&loLow, &loHigh, y2, g.p0p1[0]);
+    digitProductLanes(&hiLow, &hiHigh, y2, g.p0p1[1]);
+    a0 += loLow;
+    DigitLanes c = -reinterpret_cast<DigitLanes>(a0 < loLow);
+    DigitLanes middle = loHigh + hiLow;
+    DigitLanes c2 = -reinterpret_cast<DigitLanes>(middle < hiLow);
+    middle += c;
+    c2 -= reinterpret_cast<DigitLanes>(middle < c);
+    a1 += middle;
+    c2 -= reinterpret_cast<DigitLanes>(a1 < middle);
+    *x0 = a0;
+    *x1 = a1;
+    *x2 = hiHigh + c2;
+}
+
+// w[0..total) = sum c[i] * B^i, with c[i] recovered from the residues
+// residue[k][(n - i) mod n] by Garner's form of the Chinese remainder
+// theorem: x = r0 + p0*y1 + p0*p1*y2 with y1 < p1, y2 < p2 (r0 < p0 < p1 < p2).
+__attribute__((target_clones("avx2", "default"))) void recombine(
+    Digit *w, std::uint32_t total, Digit *const residue[3], std::uint32_t n) {
+    const NttPrime &q0 = nttPrimes[0];
+    const NttPrime &q1 = nttPrimes[1];
+    const NttPrime &q2 = nttPrimes[2];
+    GarnerConstants g;
+    g.p0InverseModP1 = multiplier(powMod(q0.p, q1.p - 2, q1), q1);
+    g.p0ModP2 = multiplier(q0.p, q2);
+    g.p0p1InverseModP2 = multiplier(powMod(mulMod(q0.p, q1.p, q2), q2.p - 2, q2), q2);
+    mpDigitProductInline(g.p0p1, q0.p, q1.p);
+
+    // The running sum above the digit being written, in two digits: each
+    // c[i] is below 2^87, so the carry stays below 2^56 and carry + c[i]
+    // fits in three digits.
+    Digit carry0 = 0, carry1 = 0;
+    Digit x0[8], x1[8], x2[8];
+    std::uint32_t i = 0;
+    while (i < total) {
+        std::uint32_t count;
+        if (i >= 1 && i + 8 <= total) {
+            // Coefficients i .. i+7 sit at n-i-7 .. n-i: lane k holds
+            // coefficient i + 7 - k.
+            DigitLanes l0, l1, l2;
+            garnerLanes(&l0, &l1, &l2, loadLanes(residue[0] + n - i - 7),
+                        loadLanes(residue[1] + n - i - 7), loadLanes(residue[2] + n - i - 7), g);
+            Digit s0[8], s1[8], s2[8];
+            storeLanes(s0, l0);
+            storeLanes(s1, l1);
+            storeLanes(s2, l2);
+            for (int k = 0; k < 8; ++k) {
+                x0[k] = s0[7 - k];
+                x1[k] = s1[7 - k];
+                x2[k] = s2[7 - k];
+            }
+            count = 8;
+        } else {
+            std::uint32_t at = (i == 0) ? 0 : n - i;
+            Digit r0 = residue[0][at];
+            Digit r1 = residue[1][at];
+            Digit r2 = residue[2][at];
+            Digit y1 = mulReduced(r1 - r0 + q1.p, g.p0InverseModP1.value,
+                                  g.p0InverseModP1.quotient, q1.p);
+            Digit x01 = addMod(r0, mulReduced(y1, g.p0ModP2.value, g.p0ModP2.quotient, q2.p), q2.p);
+            Digit y2 = mulReduced(r2 - x01 + q2.p, g.p0p1InverseModP2.value,
+                                  g.p0p1InverseModP2.quotient, q2.p);
+            Digit t[2];
+            mpDigitProductInline(t, q0.p, y1);  // p0*y1 < 2^60
+            Digit a0 = t[0] + r0;
+            Digit a1 = t[1] + (a0 < r0 ? 1u : 0u);
+            Digit lo[2];
+            Digit hi[2];
+            mpDigitProductInline(lo, g.p0p1[0], y2);
+            mpDigitProductInline(hi, g.p0p1[1], y2);  // p0*p1*y2 = lo + hi*2^32 < 2^90
+            a0 += lo[0];
+            Digit c = (a0 < lo[0]) ? 1u : 0u;
+            Digit middle = lo[1] + hi[0];
+            Digit c2 = (middle < hi[0]) ? 1u : 0u;
+            middle += c;
+            c2 += (middle < c) ? 1u : 0u;
+            a1 += middle;
+            c2 += (a1 < middle) ? 1u : 0u;
+            x0[0] = a0;
+            x1[0] = a1;
+            x2[0] = hi[1] + c2;
+            count = 1;
+        }
+        for (std::uint32_t k = 0; k < count; ++k) {
+            // sum = carry + x; the low digit goes out, the rest is the new carry.
+            Digit d = carry0 + x0[k];
+            Digit c = (d < x0[k]) ? 1u : 0u;
+            w[i + k] = d;
+            Digit e = carry1 + c;
+            Digit c2 = (e < c) ? 1u : 0u;
+            e += x1[k];
+            c2 += (e < x1[k]) ? 1u : 0u;
+            carry0 = e;
+            carry1 = x2[k] + c2;
+        }
+        i += count;
+    }
+}
+
 }  // namespace
 
 const std::uint32_t mpNttMaxDigits = 3u << 22;
@@ -585,61 +731,6 @@ void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *
                          nttPrimes[k]);
     }
 
-    const NttPrime &q0 = nttPrimes[0];
-    const NttPrime &q1 = nttPrimes[1];
-    const NttPrime &q2 = nttPrimes[2];
-    // Garner's constants: p0^-1 mod p1 and (p0*p1)^-1 mod p2, and p0*p1 in
-    // two digits.
-    const Multiplier p0InverseModP1 = multiplier(powMod(q0.p, q1.p - 2, q1), q1);
-    const Multiplier p0ModP2 = multiplier(q0.p, q2);
-    const Multiplier p0p1InverseModP2 =
-        multiplier(powMod(mulMod(q0.p, q1.p, q2), q2.p - 2, q2), q2);
-    Digit p0p1[2];
-    mpDigitProduct(p0p1, q0.p, q1.p);
-
-    // The running sum above the digit being written, in two digits: each
-    // c[i] is below 2^87, so the carry stays below 2^56 and carry + c[i]
-    // fits in three digits.
-    Digit carry0 = 0, carry1 = 0;
-    for (std::uint32_t i = 0; i < total; ++i) {
-        std::uint32_t at = (i == 0) ? 0 : n - i;
-        Digit r0 = residue[0][at];
-        Digit r1 = residue[1][at];
-        Digit r2 = residue[2][at];
-        // x = r0 + p0*y1 + p0*p1*y2 with y1 < p1, y2 < p2; r0 < p0 < p1 < p2.
-        Digit y1 = mulReduced(r1 - r0 + q1.p, p0InverseModP1.value, p0InverseModP1.quotient, q1.p);
-        Digit x01 = addMod(r0, mulReduced(y1, p0ModP2.value, p0ModP2.quotient, q2.p), q2.p);
-        Digit y2 = mulReduced(r2 - x01 + q2.p, p0p1InverseModP2.value, p0p1InverseModP2.quotient,
-                              q2.p);
-
-        Digit t[2];
-        mpDigitProductInline(t, q0.p, y1);  // p0*y1 < 2^60
-        Digit x0 = t[0] + r0;
-        Digit x1 = t[1] + (x0 < r0 ? 1u : 0u);
-        Digit lo[2];
-        Digit hi[2];
-        mpDigitProductInline(lo, p0p1[0], y2);
-        mpDigitProductInline(hi, p0p1[1], y2);  // p0*p1*y2 = lo + hi*2^32 < 2^90
-        x0 += lo[0];
-        Digit c = (x0 < lo[0]) ? 1u : 0u;
-        Digit middle = lo[1] + hi[0];
-        Digit c2 = (middle < hi[0]) ? 1u : 0u;
-        middle += c;
-        c2 += (middle < c) ? 1u : 0u;
-        x1 += middle;
-        c2 += (x1 < middle) ? 1u : 0u;
-        Digit x2 = hi[1] + c2;
-
-        // sum = carry + x; the low digit goes out, the rest is the new carry.
-        Digit d = carry0 + x0;
-        Digit k = (d < x0) ? 1u : 0u;
-        w[i] = d;
-        Digit e = carry1 + k;
-        Digit k2 = (e < k) ? 1u : 0u;
-        e += x1;
-        k2 += (e < x1) ? 1u : 0u;
-        carry0 = e;
-        carry1 = x2 + k2;
-    }
+    recombine(w, total, residue, n);
     mpFree(store, storeDigits);
 }
