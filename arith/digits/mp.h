@@ -157,8 +157,8 @@ void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const 
 // udigits + vdigits <= mpNttMaxDigits (any shapes, 0 included). w must not
 // overlap u or v; u may be v (a square: one forward transform per prime).
 // The transform length N is the least 2^k or 3*2^k at or above
-// udigits + vdigits; allocates 16 bytes (12 for a square) per point and
-// 12 (24 for 3*2^k) per point of the power-of-two part for its tables.
+// udigits + vdigits; allocates 16 bytes (12 for a square) per point and 12
+// bytes per point of its power-of-two part for the root tables.
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                   std::uint32_t vdigits);
 

@@ -27,14 +27,22 @@
 // Products modulo p (below 2^30) without a wider integer type. For residues
 // a and b with a*b/p < 2^31 and b/p given in double precision, the quotient
 // q = floor(a*b/p) is estimated as q' = (int32)(a * (b/p) - 1/2), rounded
-// toward zero. The two roundings give an absolute error below
-// 2^31 * 2^-52 = 2^-21, so q' is q - 1 or q (a negative estimate above -1
-// rounds to 0, which is q), and the remainder a*b - q'*p lies in [0, 2p),
+// toward zero. The roundings (of b/p, when it is formed as b * (1/p), of the
+// product and of the subtraction) give an absolute error below
+// 3 * 2^31 * 2^-53 + 2^-22 < 2^-20, so q' is q - 1 or q (a negative estimate
+// above -1 rounds to 0, which is q), and the remainder a*b - q'*p lies in [0, 2p),
 // below 2^31: the wrapping 32-bit computation a*b - q'*p gives it exactly,
 // and one conditional subtraction of p reduces it. All residues are kept in
 // [0, p), so every value converted to double (a, a - b + p < 2p) and every
 // estimate fits a signed 32-bit integer, whose conversions are the cheap
 // ones.
+//
+// The loops over whole arrays (the stages with half >= 8, the radix-3 steps,
+// the pointwise products and the Chinese remainder step) run on eight
+// residues at once in GCC vector types of 32-bit lanes and doubles, with
+// exactly the scalar arithmetic in each lane. Those functions are built
+// twice (target_clones): for AVX2 and for the baseline x86-64 instruction
+// set, and the dynamic loader picks the build the processor can run.
 #include <cassert>
 #include <cstdint>
 
