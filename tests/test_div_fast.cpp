@@ -245,6 +245,29 @@ TEST_F(FastDivision, ReciprocalsAndBarrettDivisionMatchGmp) {
                 mpz_fdiv_q(expected, expected, zv);
                 EXPECT_EQ(mpz_cmp(zmu, expected), 0) << "n " << n << " shape " << shape;
 
+                // The estimate stays within its few units.
+                std::vector<Digit> estimate(n + 2);
+                fillJunk(estimate.data(), n + 2);
+                mpReciprocalEstimate(estimate.data(), v.data(), n);
+                mpz_t zest;
+                mpz_init(zest);
+                toMpz(zest, estimate);
+                mpz_sub(zest, zest, expected);
+                EXPECT_LE(mpz_cmp_si(zest, 2), 0) << "n " << n;
+                EXPECT_GE(mpz_cmp_si(zest, -8), 0) << "n " << n;
+                mpz_clear(zest);
+
+                // Barrett with the exact reciprocal, the estimate, and the
+                // exact one moved two units up or down (the corrections on
+                // both sides).
+                std::vector<Digit> above = mu, below = mu;
+                for (int step = 0; step < 2; ++step) {
+                    for (Digit &d : above) if (++d != 0) break;
+                    for (Digit &d : below) if (d-- != 0) break;
+                }
+                const std::vector<Digit> *reciprocals[] = {&mu, &estimate, &above, &below};
+                const std::vector<Digit> &use = *reciprocals[rng() % 4];
+
                 // Dividends of every length up to 2n digits, and the largest,
                 // 2^(64n) - 1.
                 for (std::uint32_t uDigits : {n - 1, n, n + 1 + static_cast<std::uint32_t>(rng() % n),
@@ -256,7 +279,7 @@ TEST_F(FastDivision, ReciprocalsAndBarrettDivisionMatchGmp) {
                     fillJunk(got.q.data(), static_cast<std::uint32_t>(got.q.size()));
                     fillJunk(got.r.data(), static_cast<std::uint32_t>(got.r.size()));
                     got.status = mpDivideByReciprocal(got.q.data(), got.r.data(), u.data(), uDigits,
-                                                      v.data(), mu.data(), n);
+                                                      v.data(), use.data(), n);
                     expectGmpResult(got, u, v);
                 }
                 mpz_clears(zv, zmu, expected, zu, zq, zr, nullptr);

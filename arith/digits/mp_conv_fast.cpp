@@ -20,8 +20,8 @@
 // the value is high * P(k) + low; short runs are read nine characters at a
 // time as high * 10^9 + chunk.
 //
-// Every division is by a power, through its reciprocal (mpReciprocal, once
-// per power and conversion) and Barrett's two products
+// Every division is by a power, through its reciprocal (mpReciprocalEstimate,
+// once per power and conversion) and Barrett's two products
 // (mpDivideByReciprocal); the products are mpProduct, so with a
 // subquadratic product both directions are subquadratic. The contracts are
 // those of the byte-string conversions in mp_conv.cpp, which stay the path
@@ -81,13 +81,15 @@ void startPowers(PowerTable *table) {
 // power's reciprocal is computed once, at its first division, and every
 // division by it then costs two products. Timing showed this cheaper than
 // a recursive division even for a power that divides only once, since the
-// reciprocal by Newton's iteration costs about two products itself.
+// reciprocal by Newton's iteration costs about two products itself. An
+// estimate within a few units does for Barrett's division and saves the
+// product that would make it exact.
 void divideByPower(Digit *q, Digit *r, const Digit *x, std::uint32_t ndigits, std::uint32_t k,
                    PowerTable *table) {
     std::uint32_t n = table->length[k];
     if (table->reciprocal[k] == nullptr) {
         table->reciprocal[k] = mpAlloc(n + 2);
-        mpReciprocal(table->reciprocal[k], table->power[k], n);
+        mpReciprocalEstimate(table->reciprocal[k], table->power[k], n);
     }
     mpDivideByReciprocal(q, r, x, ndigits, table->power[k], table->reciprocal[k], n);
 }

@@ -349,17 +349,17 @@ void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n, bool exact) {
 
 }  // namespace
 
-void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits) {
+void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits) {
     assert(vdigits != 0 && v[vdigits - 1] != 0);
     std::uint32_t n = vdigits;
     std::uint32_t shift = 32 - mpBitLength(v + n - 1, 1);
     if (shift == 0) {
-        newtonReciprocal(mu, v, n, true);
+        newtonReciprocal(mu, v, n, false);
         return;
     }
     // With w = v * 2^shift * 2^32 (n + 1 digits, normalised),
     // floor(2^(64(n+1)) / w) * 2^shift / 2^32 is within one unit below
-    // 2^(64n) / v; fixReciprocal settles it.
+    // 2^(64n) / v; the estimate of the former adds its own few units.
     Digit *w = mpAlloc(n + 1);
     mpCopy(w + 1, v, n);
     mpShiftLeft(w + 1, w + 1, shift, n);
@@ -368,9 +368,13 @@ void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits) {
     mpShiftLeft(y, y, shift, n + 3);
     mpSetZero(mu, n + 2);
     mpCopy(mu, y + 1, n + 2);
-    fixReciprocal(mu, v, n);
     mpFree(y, n + 3);
     mpFree(w, n + 1);
+}
+
+void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits) {
+    mpReciprocalEstimate(mu, v, vdigits);
+    fixReciprocal(mu, v, vdigits);
 }
 
 int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
@@ -388,9 +392,11 @@ int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigi
     assert(used <= 2 * n);
 
     // Barrett's estimate (Menezes, van Oorschot, Vanstone, "Handbook of
-    // Applied Cryptography", 14.42): with u < 2^(64n),
+    // Applied Cryptography", 14.42): with u < 2^(64n) and the exact mu,
     //   qhat = floor(floor(u / 2^(32(n-1))) * mu / 2^(32(n+1)))
-    // is at most the quotient and at least the quotient minus 2.
+    // is at most the quotient and at least the quotient minus 2. A mu off
+    // by e units moves qhat by at most e, since the top of u is below
+    // 2^(32(n+1)).
     std::uint32_t topDigits = used - (n - 1);
     std::uint32_t muDigits = mpSignificantDigits(mu, n + 2);
     std::uint32_t productDigits = topDigits + muDigits;
@@ -398,15 +404,25 @@ int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigi
     mpProduct(product, u + (n - 1), topDigits, mu, muDigits);
     std::uint32_t estimateDigits =
         productDigits > n + 1 ? mpSignificantDigits(product + n + 1, productDigits - (n + 1)) : 0;
-    // The estimate never exceeds the quotient, which is below u / v.
-    assert(estimateDigits <= used - n + 1);
 
-    Digit *back = mpAlloc(used + 1);
-    if (estimateDigits != 0) {
-        mpProduct(back, product + n + 1, estimateDigits, v, n);
-        mpCopy(q, product + n + 1, estimateDigits);
+    // With an estimated reciprocal a few units too large, qhat may exceed
+    // the quotient by as many; step it down until qhat * v <= u.
+    Digit *estimate = product + n + 1;
+    std::uint32_t backDigits = estimateDigits + n;
+    Digit *back = mpAlloc(backDigits > used ? backDigits : used);
+    if (estimateDigits != 0) mpProduct(back, estimate, estimateDigits, v, n);
+    while (compareValues(back, backDigits, u, used) > 0) {
+        Digit borrow = mpSubtract(back, back, v, n);
+        for (std::uint32_t i = n; borrow != 0 && i < backDigits; ++i) {
+            borrow = back[i]-- == 0 ? 1 : 0;
+        }
+        decrement(estimate, estimateDigits);
     }
-    // r = u - qhat * v, which lies in [0, 3v): at most two corrections.
+    estimateDigits = mpSignificantDigits(estimate, estimateDigits);
+    // qhat <= u / v now, so it fits in q.
+    mpCopy(q, estimate, estimateDigits);
+    // r = u - qhat * v, which lies in [0, 3v) for the exact reciprocal (a
+    // few units more for an estimate): as many corrections.
     mpSubtract(r, u, back, used);
     while (mpSignificantDigits(r, used) > n ||
            (mpSignificantDigits(r, used) == n && mpCompare(r, v, n) >= 0)) {
@@ -416,7 +432,7 @@ int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigi
             if (++q[i] != 0) break;
         }
     }
-    mpFree(back, used + 1);
+    mpFree(back, backDigits > used ? backDigits : used);
     mpFree(product, productDigits);
     return 0;
 }
