@@ -144,45 +144,56 @@ typedef std::int32_t SignedLanes __attribute__((vector_size(32)));
 typedef double DoubleLanes __attribute__((vector_size(64)));
 
 // Per lane: q = (int32)(a * (b/p) - 1/2), r = a*b - q*p, r -= p if r >= p,
-// as in mulReduced. The helpers below take and return vectors. They are
-// always inlined into each build of their callers: a call from the AVX2
-// build to a baseline-built helper would pass the vectors differently from
-// how the helper reads them (what -Wpsabi warns about), so no such call may
-// remain.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// as in mulReduced. The helpers take vectors by reference and give their
+// results through pointers: a vector passed or returned by value would be
+// passed differently by the AVX2 build and by the baseline build (compilers
+// reject or warn about that), while a pointer is a pointer in both.
 
-__attribute__((always_inline)) inline DigitLanes reduceLanes(DigitLanes a, Digit p) {
-    return a - (p & reinterpret_cast<DigitLanes>(a >= p));
+__attribute__((always_inline)) inline void reduceLanes(DigitLanes *a, Digit p) {
+    *a -= p & reinterpret_cast<DigitLanes>(*a >= p);
 }
 
-__attribute__((always_inline)) inline DigitLanes addLanes(DigitLanes a, DigitLanes b, Digit p) { return reduceLanes(a + b, p); }
+__attribute__((always_inline)) inline void addLanes(DigitLanes *out, const DigitLanes &a,
+                                                    const DigitLanes &b, Digit p) {
+    *out = a + b;
+    reduceLanes(out, p);
+}
 
-__attribute__((always_inline)) inline DigitLanes subtractLanes(DigitLanes a, DigitLanes b, Digit p) {
-    return reduceLanes(a - b + p, p);
+__attribute__((always_inline)) inline void subtractLanes(DigitLanes *out, const DigitLanes &a,
+                                                         const DigitLanes &b, Digit p) {
+    *out = a - b + p;
+    reduceLanes(out, p);
 }
 
 // a*b mod p per lane for a < 2^31, b < p, a*b/p < 2^31, with b/p given.
-__attribute__((always_inline)) inline DigitLanes mulReducedLanes(DigitLanes a, DigitLanes b, DoubleLanes bOverP, Digit p) {
+__attribute__((always_inline)) inline void mulReducedLanes(DigitLanes *out, const DigitLanes &a,
+                                                           const DigitLanes &b,
+                                                           const DoubleLanes &bOverP, Digit p) {
     DoubleLanes estimate =
-        __builtin_convertvector(reinterpret_cast<SignedLanes>(a), DoubleLanes) * bOverP - 0.5;
+        __builtin_convertvector(reinterpret_cast<const SignedLanes &>(a), DoubleLanes) * bOverP -
+        0.5;
     DigitLanes q = reinterpret_cast<DigitLanes>(__builtin_convertvector(estimate, SignedLanes));
-    return reduceLanes(a * b - q * p, p);
+    *out = a * b - q * p;
+    reduceLanes(out, p);
 }
 
 // a*b mod p per lane for a, b < p.
-__attribute__((always_inline)) inline DigitLanes mulModLanes(DigitLanes a, DigitLanes b, const NttPrime &prime) {
+__attribute__((always_inline)) inline void mulModLanes(DigitLanes *out, const DigitLanes &a,
+                                                       const DigitLanes &b,
+                                                       const NttPrime &prime) {
     DoubleLanes bOverP =
-        __builtin_convertvector(reinterpret_cast<SignedLanes>(b), DoubleLanes) * prime.inverse;
-    return mulReducedLanes(a, b, bOverP, prime.p);
+        __builtin_convertvector(reinterpret_cast<const SignedLanes &>(b), DoubleLanes) *
+        prime.inverse;
+    mulReducedLanes(out, a, b, bOverP, prime.p);
 }
 
-__attribute__((always_inline)) inline DigitLanes loadLanes(const Digit *a) {
-    DigitLanes v;
-    __builtin_memcpy(&v, a, sizeof v);
-    return v;
+__attribute__((always_inline)) inline void loadLanes(DigitLanes *out, const Digit *a) {
+    __builtin_memcpy(out, a, sizeof *out);
 }
 
-__attribute__((always_inline)) inline void storeLanes(Digit *a, DigitLanes v) { __builtin_memcpy(a, &v, sizeof v); }
+__attribute__((always_inline)) inline void storeLanes(Digit *a, const DigitLanes &v) {
+    __builtin_memcpy(a, &v, sizeof v);
+}
 
 // One decimation-in-frequency stage over blocks of 2*half points.
 __attribute__((target_clones("avx2", "default"))) void forwardStage(
@@ -375,22 +386,30 @@ __attribute__((target_clones("avx2", "default"))) void forwardRadix3(
     std::uint32_t j = 0;
     if (m >= 8) {
         // Lane i carries run i: the eight runs are the eight lanes.
-        DigitLanes power = loadLanes(runs.power);
-        DigitLanes step = DigitLanes{} + runs.step;
-        DoubleLanes cubeQuotient = DoubleLanes{} + cubeRoot.quotient;
-        DigitLanes cube = DigitLanes{} + cubeRoot.value;
+        DigitLanes power;
+        loadLanes(&power, runs.power);
+        const DigitLanes step = DigitLanes{} + runs.step;
+        const DoubleLanes cubeQuotient = DoubleLanes{} + cubeRoot.quotient;
+        const DigitLanes cube = DigitLanes{} + cubeRoot.value;
         for (; j < m; j += 8) {
-            DigitLanes x0 = loadLanes(a + j);
-            DigitLanes x1 = loadLanes(a + j + m);
-            DigitLanes x2 = loadLanes(a + j + 2 * m);
-            DigitLanes rotated = mulReducedLanes(x1 - x2 + p, cube, cubeQuotient, p);
-            DigitLanes y1 = addLanes(subtractLanes(x0, x2, p), rotated, p);
-            DigitLanes y2 = subtractLanes(subtractLanes(x0, x1, p), rotated, p);
-            DigitLanes w2 = mulModLanes(power, power, prime);
-            storeLanes(a + j, addLanes(addLanes(x0, x1, p), x2, p));
-            storeLanes(a + j + m, mulModLanes(y1, power, prime));
-            storeLanes(a + j + 2 * m, mulModLanes(y2, w2, prime));
-            power = mulModLanes(power, step, prime);
+            DigitLanes x0, x1, x2, rotated, y1, y2, w2, t;
+            loadLanes(&x0, a + j);
+            loadLanes(&x1, a + j + m);
+            loadLanes(&x2, a + j + 2 * m);
+            mulReducedLanes(&rotated, x1 - x2 + p, cube, cubeQuotient, p);
+            subtractLanes(&t, x0, x2, p);
+            addLanes(&y1, t, rotated, p);
+            subtractLanes(&t, x0, x1, p);
+            subtractLanes(&y2, t, rotated, p);
+            mulModLanes(&w2, power, power, prime);
+            addLanes(&t, x0, x1, p);
+            addLanes(&t, t, x2, p);
+            storeLanes(a + j, t);
+            mulModLanes(&t, y1, power, prime);
+            storeLanes(a + j + m, t);
+            mulModLanes(&t, y2, w2, prime);
+            storeLanes(a + j + 2 * m, t);
+            mulModLanes(&power, power, step, prime);
         }
     }
     for (; j < m; ++j) {
@@ -419,20 +438,30 @@ __attribute__((target_clones("avx2", "default"))) void backwardRadix3(
     startTwiddleRuns(&runs, rootOfOrderN, prime);
     std::uint32_t j = 0;
     if (m >= 8) {
-        DigitLanes power = loadLanes(runs.power);
-        DigitLanes step = DigitLanes{} + runs.step;
-        DoubleLanes cubeQuotient = DoubleLanes{} + cubeRoot.quotient;
-        DigitLanes cube = DigitLanes{} + cubeRoot.value;
+        DigitLanes power;
+        loadLanes(&power, runs.power);
+        const DigitLanes step = DigitLanes{} + runs.step;
+        const DoubleLanes cubeQuotient = DoubleLanes{} + cubeRoot.quotient;
+        const DigitLanes cube = DigitLanes{} + cubeRoot.value;
         for (; j < m; j += 8) {
-            DigitLanes w2 = mulModLanes(power, power, prime);
-            DigitLanes z0 = loadLanes(a + j);
-            DigitLanes z1 = mulModLanes(loadLanes(a + j + m), power, prime);
-            DigitLanes z2 = mulModLanes(loadLanes(a + j + 2 * m), w2, prime);
-            DigitLanes rotated = mulReducedLanes(z1 - z2 + p, cube, cubeQuotient, p);
-            storeLanes(a + j, addLanes(addLanes(z0, z1, p), z2, p));
-            storeLanes(a + j + m, addLanes(subtractLanes(z0, z2, p), rotated, p));
-            storeLanes(a + j + 2 * m, subtractLanes(subtractLanes(z0, z1, p), rotated, p));
-            power = mulModLanes(power, step, prime);
+            DigitLanes w2, z0, z1, z2, rotated, t, u;
+            mulModLanes(&w2, power, power, prime);
+            loadLanes(&z0, a + j);
+            loadLanes(&t, a + j + m);
+            mulModLanes(&z1, t, power, prime);
+            loadLanes(&t, a + j + 2 * m);
+            mulModLanes(&z2, t, w2, prime);
+            mulReducedLanes(&rotated, z1 - z2 + p, cube, cubeQuotient, p);
+            addLanes(&t, z0, z1, p);
+            addLanes(&t, t, z2, p);
+            storeLanes(a + j, t);
+            subtractLanes(&t, z0, z2, p);
+            addLanes(&u, t, rotated, p);
+            storeLanes(a + j + m, u);
+            subtractLanes(&t, z0, z1, p);
+            subtractLanes(&u, t, rotated, p);
+            storeLanes(a + j + 2 * m, u);
+            mulModLanes(&power, power, step, prime);
         }
     }
     for (; j < m; ++j) {
@@ -455,11 +484,15 @@ __attribute__((target_clones("avx2", "default"))) void pointwiseProducts(
     const Digit p = prime.p;
     std::uint32_t i = 0;
     if (n >= 8) {
-        DigitLanes scale = DigitLanes{} + nInverse.value;
-        DoubleLanes scaleQuotient = DoubleLanes{} + nInverse.quotient;
+        const DigitLanes scale = DigitLanes{} + nInverse.value;
+        const DoubleLanes scaleQuotient = DoubleLanes{} + nInverse.quotient;
         for (; i + 8 <= n; i += 8) {
-            DigitLanes product = mulModLanes(loadLanes(a + i), loadLanes(b + i), prime);
-            storeLanes(a + i, mulReducedLanes(product, scale, scaleQuotient, p));
+            DigitLanes x, y, product;
+            loadLanes(&x, a + i);
+            loadLanes(&y, b + i);
+            mulModLanes(&product, x, y, prime);
+            mulReducedLanes(&x, product, scale, scaleQuotient, p);
+            storeLanes(a + i, x);
         }
     }
     for (; i < n; ++i) {
@@ -555,7 +588,8 @@ struct GarnerConstants {
 
 // The product of a digit lane by the constant c, in two digit lanes: the
 // 16-bit-halves computation of mpDigitProduct, lane by lane.
-__attribute__((always_inline)) inline void digitProductLanes(DigitLanes *low, DigitLanes *high, DigitLanes y, Digit c) {
+__attribute__((always_inline)) inline void digitProductLanes(DigitLanes *low, DigitLanes *high,
+                                                             const DigitLanes &y, Digit c) {
     const Digit c0 = c & 0xffffu;
     const Digit c1 = c >> 16;
     DigitLanes y0 = y & 0xffffu;
@@ -572,18 +606,22 @@ __attribute__((always_inline)) inline void digitProductLanes(DigitLanes *low, Di
 
 // x = r0 + p0*y1 + p0*p1*y2 in three digits for eight coefficients at once;
 // see the scalar form in recombine.
-__attribute__((always_inline)) inline void garnerLanes(DigitLanes *x0, DigitLanes *x1, DigitLanes *x2, DigitLanes r0,
-                        DigitLanes r1, DigitLanes r2, const GarnerConstants &g) {
+__attribute__((always_inline)) inline void garnerLanes(DigitLanes *x0, DigitLanes *x1,
+                                                       DigitLanes *x2, const DigitLanes &r0,
+                                                       const DigitLanes &r1,
+                                                       const DigitLanes &r2,
+                                                       const GarnerConstants &g) {
     const Digit p0 = nttPrimes[0].p;
     const Digit p1 = nttPrimes[1].p;
     const Digit p2 = nttPrimes[2].p;
-    DigitLanes y1 = mulReducedLanes(r1 - r0 + p1, DigitLanes{} + g.p0InverseModP1.value,
-                                    DoubleLanes{} + g.p0InverseModP1.quotient, p1);
-    DigitLanes x01 = addLanes(
-        r0, mulReducedLanes(y1, DigitLanes{} + g.p0ModP2.value, DoubleLanes{} + g.p0ModP2.quotient, p2),
-        p2);
-    DigitLanes y2 = mulReducedLanes(r2 - x01 + p2, DigitLanes{} + g.p0p1InverseModP2.value,
-                                    DoubleLanes{} + g.p0p1InverseModP2.quotient, p2);
+    DigitLanes y1, y2, x01, t;
+    mulReducedLanes(&y1, r1 - r0 + p1, DigitLanes{} + g.p0InverseModP1.value,
+                    DoubleLanes{} + g.p0InverseModP1.quotient, p1);
+    mulReducedLanes(&t, y1, DigitLanes{} + g.p0ModP2.value, DoubleLanes{} + g.p0ModP2.quotient,
+                    p2);
+    addLanes(&x01, r0, t, p2);
+    mulReducedLanes(&y2, r2 - x01 + p2, DigitLanes{} + g.p0p1InverseModP2.value,
+                    DoubleLanes{} + g.p0p1InverseModP2.quotient, p2);
     DigitLanes tLow, tHigh, loLow, loHigh, hiLow, hiHigh;
     digitProductLanes(&tLow, &tHigh, y1, p0);
     DigitLanes a0 = tLow + r0;
@@ -628,9 +666,11 @@ __attribute__((target_clones("avx2", "default"))) void recombine(
         if (i >= 1 && i + 8 <= total) {
             // Coefficients i .. i+7 sit at n-i-7 .. n-i: lane k holds
             // coefficient i + 7 - k.
-            DigitLanes l0, l1, l2;
-            garnerLanes(&l0, &l1, &l2, loadLanes(residue[0] + n - i - 7),
-                        loadLanes(residue[1] + n - i - 7), loadLanes(residue[2] + n - i - 7), g);
+            DigitLanes r0, r1, r2, l0, l1, l2;
+            loadLanes(&r0, residue[0] + n - i - 7);
+            loadLanes(&r1, residue[1] + n - i - 7);
+            loadLanes(&r2, residue[2] + n - i - 7);
+            garnerLanes(&l0, &l1, &l2, r0, r1, r2, g);
             Digit s0[8], s1[8], s2[8];
             storeLanes(s0, l0);
             storeLanes(s1, l1);
