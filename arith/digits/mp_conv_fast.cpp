@@ -61,7 +61,7 @@ struct PowerTable {
     Digit *power[kMaxLevels];
     std::uint32_t length[kMaxLevels];     // significant digits of power[k]
     std::uint32_t allocated[kMaxLevels];  // digits allocated for power[k]
-    Digit *reciprocal[kMaxLevels];        // mpReciprocal of power[k], length[k] + 2 digits, or null
+    Digit *reciprocal[kMaxLevels];        // mpReciprocalEstimate of power[k] (length[k] + 2 digits) or null
     std::uint32_t levels;
 };
 
@@ -81,7 +81,7 @@ void startPowers(PowerTable *table) {
 // power's reciprocal is computed once, at its first division, and every
 // division by it then costs two products. Timing showed this cheaper than
 // a recursive division even for a power that divides only once, since the
-// reciprocal by Newton's iteration costs about two products itself. An
+// reciprocal by Newton's iteration costs only a few products itself. An
 // estimate within a few units does for Barrett's division and saves the
 // product that would make it exact.
 void divideByPower(Digit *q, Digit *r, const Digit *x, std::uint32_t ndigits, std::uint32_t k,
@@ -117,7 +117,9 @@ void buildPowersUpToDigits(PowerTable *table, std::uint32_t maxDigits) {
 // with 9 * 2^k below the run length.
 void buildPowersForChars(PowerTable *table, std::uint32_t chars) {
     startPowers(table);
-    while (table->levels < kMaxLevels && (kChunkChars << table->levels) < chars) {
+    // 9 * 2^28 already exceeds any run a 32-bit length can count, and
+    // stopping there keeps the shift from overflowing.
+    while (table->levels < 28 && (kChunkChars << table->levels) < chars) {
         std::uint32_t last = table->levels - 1;
         std::uint32_t length = table->length[last];
         Digit *square = mpAlloc(2 * length);
@@ -236,9 +238,9 @@ std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits, PowerTa
     // The top power can be nearly as long as x, its quotient short; then
     // the reciprocal of that power, used only here, would cost more than a
     // division whose cost follows the quotient's length (mpDivideFast). A
-    // value of 10^7 decimal digits, for one, has a top power of 9,437,184
-    // digits and a quotient of a sixteenth of its length; this choice took
-    // its conversion from 4.0 to 3.8 s.
+    // value of 10^7 decimal digits (1,038,000 Digits), for one, has the top
+    // power 10^9437184 (980,000 Digits) and a quotient of 58,000 Digits;
+    // this choice took its conversion from 4.0 to 3.8 s.
     std::uint32_t quotientDigits = used - table->length[k] + 1;
     if (4 * quotientDigits <= table->length[k]) {
         mpDivideFast(quotient, remainder, x, used, table->power[k], table->length[k]);
@@ -306,6 +308,8 @@ std::uint32_t readLeaf(Digit *x, const char *text, std::uint32_t count) {
     return mpSignificantDigits(x, used);
 }
 
+// As readLeaf, for runs of any length: high * P(k) + low, where low is the
+// last 9 * 2^k characters, the largest such part shorter than the run.
 std::uint32_t readNode(Digit *x, const char *text, std::uint32_t count, const PowerTable *table) {
     if (count <= mpFromDecimalLeafChars || count <= kChunkChars) return readLeaf(x, text, count);
     std::uint32_t k = 0;
