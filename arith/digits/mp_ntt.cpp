@@ -319,9 +319,117 @@ void backwardFirstStages(Digit *a, std::uint32_t m, const Digit *roots, const do
     }
 }
 
+// The last three decimation-in-frequency stages (half = 4, 2, 1) work
+// inside blocks of eight points, too short for lanes along the block. Here
+// eight blocks are taken at once, turned so that lane b holds block b
+// (v[k] lane b = point k of block b), and the three stages run between the
+// eight vectors with one twiddle per vector. m >= 64.
+__attribute__((target_clones("avx2", "default"))) void forwardLastThreeStages(
+    Digit *a, std::uint32_t m, const Digit *roots, const double *quotients, Digit p) {
+    DigitLanes w4[4], w2;
+    DoubleLanes q4[4], q2;
+    for (int k = 0; k < 4; ++k) {
+        w4[k] = DigitLanes{} + roots[4 + k];
+        q4[k] = DoubleLanes{} + quotients[4 + k];
+    }
+    w2 = DigitLanes{} + roots[3];
+    q2 = DoubleLanes{} + quotients[3];
+    for (std::uint32_t base = 0; base < m; base += 64) {
+        Digit *x = a + base;
+        DigitLanes v[8];
+        for (int k = 0; k < 8; ++k) {
+            v[k] = DigitLanes{x[k],      x[8 + k],  x[16 + k], x[24 + k],
+                              x[32 + k], x[40 + k], x[48 + k], x[56 + k]};
+        }
+        for (int k = 0; k < 4; ++k) {  // half = 4, twiddles w_8^k
+            DigitLanes s = v[k];
+            DigitLanes t = v[k + 4];
+            addLanes(&v[k], s, t, p);
+            if (k == 0) {
+                subtractLanes(&v[4], s, t, p);
+            } else {
+                mulReducedLanes(&v[k + 4], s - t + p, w4[k], q4[k], p);
+            }
+        }
+        for (int i = 0; i < 4; ++i) {  // half = 2, twiddles 1 and w_4: k = 0, 1, 4, 5
+            const int k = (i & 1) + 4 * (i >> 1);
+            DigitLanes s = v[k];
+            DigitLanes t = v[k + 2];
+            addLanes(&v[k], s, t, p);
+            if ((k & 1) == 0) {
+                subtractLanes(&v[k + 2], s, t, p);
+            } else {
+                mulReducedLanes(&v[k + 2], s - t + p, w2, q2, p);
+            }
+        }
+        for (int k = 0; k < 8; k += 2) {  // half = 1, twiddle 1
+            DigitLanes s = v[k];
+            DigitLanes t = v[k + 1];
+            addLanes(&v[k], s, t, p);
+            subtractLanes(&v[k + 1], s, t, p);
+        }
+        for (int k = 0; k < 8; ++k) {
+            for (int b = 0; b < 8; ++b) x[8 * b + k] = v[k][b];
+        }
+    }
+}
+
+// The transpose of forwardLastThreeStages: the first three decimation-in-time
+// stages (half = 1, 2, 4). m >= 64.
+__attribute__((target_clones("avx2", "default"))) void backwardFirstThreeStages(
+    Digit *a, std::uint32_t m, const Digit *roots, const double *quotients, Digit p) {
+    DigitLanes w4[4], w2;
+    DoubleLanes q4[4], q2;
+    for (int k = 0; k < 4; ++k) {
+        w4[k] = DigitLanes{} + roots[4 + k];
+        q4[k] = DoubleLanes{} + quotients[4 + k];
+    }
+    w2 = DigitLanes{} + roots[3];
+    q2 = DoubleLanes{} + quotients[3];
+    for (std::uint32_t base = 0; base < m; base += 64) {
+        Digit *x = a + base;
+        DigitLanes v[8];
+        for (int k = 0; k < 8; ++k) {
+            v[k] = DigitLanes{x[k],      x[8 + k],  x[16 + k], x[24 + k],
+                              x[32 + k], x[40 + k], x[48 + k], x[56 + k]};
+        }
+        for (int k = 0; k < 8; k += 2) {  // half = 1
+            DigitLanes s = v[k];
+            DigitLanes t = v[k + 1];
+            addLanes(&v[k], s, t, p);
+            subtractLanes(&v[k + 1], s, t, p);
+        }
+        for (int i = 0; i < 4; ++i) {  // half = 2: k = 0, 1, 4, 5
+            const int k = (i & 1) + 4 * (i >> 1);
+            DigitLanes s = v[k];
+            DigitLanes t = v[k + 2];
+            if ((k & 1) != 0) mulReducedLanes(&t, v[k + 2], w2, q2, p);
+            addLanes(&v[k], s, t, p);
+            subtractLanes(&v[k + 2], s, t, p);
+        }
+        for (int k = 0; k < 4; ++k) {  // half = 4
+            DigitLanes s = v[k];
+            DigitLanes t = v[k + 4];
+            if (k != 0) mulReducedLanes(&t, v[k + 4], w4[k], q4[k], p);
+            addLanes(&v[k], s, t, p);
+            subtractLanes(&v[k + 4], s, t, p);
+        }
+        for (int k = 0; k < 8; ++k) {
+            for (int b = 0; b < 8; ++b) x[8 * b + k] = v[k][b];
+        }
+    }
+}
+
 void forwardTransform(Digit *a, std::uint32_t m, const Digit *roots, const double *quotients,
                       Digit p) {
     if (m <= nttBlockPoints) {
+        if (m >= 64) {
+            for (std::uint32_t half = m / 2; half >= 8; half /= 2) {
+                forwardStage(a, m, half, roots, quotients, p);
+            }
+            forwardLastThreeStages(a, m, roots, quotients, p);
+            return;
+        }
         for (std::uint32_t half = m / 2; half >= 4; half /= 2) {
             forwardStage(a, m, half, roots, quotients, p);
         }
@@ -340,6 +448,13 @@ void forwardTransform(Digit *a, std::uint32_t m, const Digit *roots, const doubl
 void backwardTransform(Digit *a, std::uint32_t m, const Digit *roots, const double *quotients,
                        Digit p) {
     if (m <= nttBlockPoints) {
+        if (m >= 64) {
+            backwardFirstThreeStages(a, m, roots, quotients, p);
+            for (std::uint32_t half = 8; half < m; half *= 2) {
+                backwardStage(a, m, half, roots, quotients, p);
+            }
+            return;
+        }
         if (m >= 4) {
             backwardFirstStages(a, m, roots, quotients, p);
         } else if (m == 2) {
