@@ -34,14 +34,16 @@
 // Measured on the development machine (AMD EPYC, g++ 12 -O2):
 //   Karatsuba over schoolbook      from 16 digits  (squares from 38)
 //   Toom-3 over Karatsuba          from 100 digits (squares from 125)
-//   transform over Toom-3          from 200 digits (squares from 210)
-// (the transform's crossing was 700 digits before its loops ran in lanes).
+//   transform over Toom-3          from 110 digits (squares from 125)
+// The transform's crossing was 700 digits while its loops were scalar and
+// fell to 200, then 110, as they moved into lanes; Toom-3 now covers only a
+// narrow band (and the halves of products above mpNttSplitDigits).
 std::uint32_t mpKaratsubaCutoff = 16;
 std::uint32_t mpToom3Cutoff = 100;
-std::uint32_t mpNttCutoff = 200;
+std::uint32_t mpNttCutoff = 110;
 std::uint32_t mpSquareKaratsubaCutoff = 40;
 std::uint32_t mpSquareToom3Cutoff = 125;
-std::uint32_t mpSquareNttCutoff = 210;
+std::uint32_t mpSquareNttCutoff = 125;
 // Unit: udigits + vdigits. Larger products take a Karatsuba step (or
 // unbalanced pieces) first, so that one transform never exceeds 2^22
 // points. Measured at factorial(10^7), whose top product would otherwise
