@@ -616,15 +616,30 @@ __attribute__((target_clones("avx2", "default"))) void pointwiseProducts(
 }
 
 // a[0..n) = the digits of u reduced mod p, zero above udigits. A digit may
-// exceed 2^31, so its quotient is estimated in unsigned form: u/p < 5 and
-// the estimate floor(u * (1/p) - 1/2) is q - 1 or q, as above.
-void loadResidues(Digit *a, std::uint32_t n, const Digit *u, std::uint32_t udigits,
-                  const NttPrime &prime) {
-    for (std::uint32_t i = 0; i < udigits; ++i) {
-        Digit q = static_cast<Digit>(static_cast<double>(u[i]) * prime.inverse - 0.5);
-        a[i] = reduceOnce(u[i] - q * prime.p, prime.p);
+// exceed 2^31, so it goes to double as (u - 2^31) + 2^31 through the signed
+// conversion; u/p < 5 and the estimate floor(u * (1/p) - 1/2) is q - 1 or q,
+// as above.
+__attribute__((target_clones("avx2", "default"))) void loadResidues(
+    Digit *a, std::uint32_t n, const Digit *u, std::uint32_t udigits, const NttPrime &prime) {
+    const Digit p = prime.p;
+    std::uint32_t i = 0;
+    for (; i + 8 <= udigits; i += 8) {
+        DigitLanes x;
+        loadLanes(&x, u + i);
+        DoubleLanes value =
+            __builtin_convertvector(reinterpret_cast<SignedLanes>(x ^ 0x80000000u), DoubleLanes) +
+            2147483648.0;
+        DigitLanes q = reinterpret_cast<DigitLanes>(
+            __builtin_convertvector(value * prime.inverse - 0.5, SignedLanes));
+        DigitLanes r = x - q * p;
+        reduceLanes(&r, p);
+        storeLanes(a + i, r);
     }
-    for (std::uint32_t i = udigits; i < n; ++i) a[i] = 0;
+    for (; i < udigits; ++i) {
+        Digit q = static_cast<Digit>(static_cast<double>(u[i]) * prime.inverse - 0.5);
+        a[i] = reduceOnce(u[i] - q * p, p);
+    }
+    for (; i < n; ++i) a[i] = 0;
 }
 
 struct NttPlan {
