@@ -110,31 +110,6 @@ Digit powMod(Digit base, Digit exponent, const NttPrime &prime) {
     return result;
 }
 
-// roots[half + j] = w_len^j for each power of two len = 2*half <= m and
-// j < half, w_len a primitive len-th root of unity; quotients alongside.
-// Entry 0 is unused.
-void buildRoots(Digit *roots, double *quotients, std::uint32_t m, Digit rootOfOrderM,
-                const NttPrime &prime) {
-    std::uint32_t half = m / 2;
-    // The first eight powers one by one, then each from the one eight places
-    // back: eight independent chains of products instead of one long one.
-    Digit power = 1;
-    for (std::uint32_t j = 0; j < half && j < 8; ++j) {
-        roots[half + j] = power;
-        power = mulMod(power, rootOfOrderM, prime);
-    }
-    const Multiplier eighth = multiplier(power, prime);  // w^8
-    for (std::uint32_t j = 8; j < half; ++j) {
-        roots[half + j] = mulReduced(roots[half + j - 8], eighth.value, eighth.quotient, prime.p);
-    }
-    for (std::uint32_t h = half / 2; h >= 1; h /= 2) {
-        for (std::uint32_t j = 0; j < h; ++j) roots[h + j] = roots[2 * h + 2 * j];
-    }
-    for (std::uint32_t i = 1; i < m; ++i) {
-        quotients[i] = static_cast<double>(roots[i]) * prime.inverse;
-    }
-}
-
 // Eight residues side by side, for the stages with half >= 8: the same
 // arithmetic as the scalar code, lane by lane, in 32-bit lanes and doubles.
 // The stage functions are compiled twice, for AVX2 and for the baseline
@@ -193,6 +168,45 @@ __attribute__((always_inline)) inline void loadLanes(DigitLanes *out, const Digi
 
 __attribute__((always_inline)) inline void storeLanes(Digit *a, const DigitLanes &v) {
     __builtin_memcpy(a, &v, sizeof v);
+}
+
+// roots[half + j] = w_len^j for each power of two len = 2*half <= m and
+// j < half, w_len a primitive len-th root of unity; quotients alongside.
+// Entry 0 is unused.
+__attribute__((target_clones("avx2", "default"))) void buildRoots(
+    Digit *roots, double *quotients, std::uint32_t m, Digit rootOfOrderM, const NttPrime &prime) {
+    std::uint32_t half = m / 2;
+    // The first eight powers one by one, then each from the one eight places
+    // back: eight independent chains of products (the eight lanes).
+    Digit power = 1;
+    for (std::uint32_t j = 0; j < half && j < 8; ++j) {
+        roots[half + j] = power;
+        power = mulMod(power, rootOfOrderM, prime);
+    }
+    if (half >= 16) {
+        const Multiplier eighth = multiplier(power, prime);  // w^8
+        const DigitLanes step = DigitLanes{} + eighth.value;
+        const DoubleLanes stepQuotient = DoubleLanes{} + eighth.quotient;
+        DigitLanes current;
+        loadLanes(&current, roots + half);
+        for (std::uint32_t j = 8; j < half; j += 8) {
+            mulReducedLanes(&current, current, step, stepQuotient, prime.p);
+            storeLanes(roots + half + j, current);
+        }
+    }
+    for (std::uint32_t h = half / 2; h >= 1; h /= 2) {
+        for (std::uint32_t j = 0; j < h; ++j) roots[h + j] = roots[2 * h + 2 * j];
+    }
+    std::uint32_t i = 1;
+    for (; i < m && i < 8; ++i) quotients[i] = static_cast<double>(roots[i]) * prime.inverse;
+    for (; i + 8 <= m; i += 8) {
+        DigitLanes r;
+        loadLanes(&r, roots + i);
+        DoubleLanes q =
+            __builtin_convertvector(reinterpret_cast<SignedLanes>(r), DoubleLanes) * prime.inverse;
+        __builtin_memcpy(quotients + i, &q, sizeof q);
+    }
+    for (; i < m; ++i) quotients[i] = static_cast<double>(roots[i]) * prime.inverse;
 }
 
 // One decimation-in-frequency stage over blocks of 2*half points.
