@@ -102,8 +102,8 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits);
 // Fast multiplication (mp_mul_fast.cpp, mp_ntt.cpp). Karatsuba, Toom-Cook
 // 3-way, dedicated squares, unbalanced operands in balanced pieces, and a
 // three-prime number-theoretic transform, chosen by size in mpProduct. Every
-// method gives exactly the digits mpMultiply gives. Each allocates its
-// scratch once per call (mpAlloc, wiped by mpFree); none keeps state.
+// method gives exactly the digits mpMultiply gives. Scratch comes from
+// mpAlloc and goes back wiped through mpFree; nothing keeps state.
 // ---------------------------------------------------------------------------
 
 // Cutoffs of mpProduct's choice of method. Unit: digits of the shorter
@@ -128,8 +128,9 @@ extern const std::uint32_t mpNttMaxDigits;
 
 // All udigits + vdigits digits of w = u * v, for any counts (0 included).
 // w must not overlap u or v; u may be v (same pointer and count: a square).
-// The method is chosen by the cutoffs above; the whole recursion shares one
-// scratch allocation.
+// The method is chosen by the cutoffs above. The Karatsuba, Toom-3 and
+// unbalanced steps of one call share one scratch allocation; each transform
+// allocates its own store.
 void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                std::uint32_t vdigits);
 
@@ -158,7 +159,9 @@ void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const 
 // overlap u or v; u may be v (a square: one forward transform per prime).
 // The transform length N is the least 2^k or 3*2^k at or above
 // udigits + vdigits; allocates 16 bytes (12 for a square) per point and 12
-// bytes per point of its power-of-two part for the root tables.
+// bytes per point of its power-of-two part for the root tables. Its inner
+// loops are built for AVX2 and for the baseline instruction set, with the
+// same results; the loader picks one.
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                   std::uint32_t vdigits);
 
