@@ -20,9 +20,9 @@
 // the value is high * P(k) + low; short runs are read nine characters at a
 // time as high * 10^9 + chunk.
 //
-// Every division is by a power, through its reciprocal (mpReciprocalEstimate,
-// once per power and conversion) and Barrett's two products
-// (mpDivideByReciprocal); the products are mpProduct, so with a
+// Every division is by a power, through its reciprocal (computed once per
+// power and conversion, each from the one before by a square and a Newton
+// step) and Barrett's two products (mpDivideByReciprocal); the products are mpProduct, so with a
 // subquadratic product both directions are subquadratic. The contracts are
 // those of the byte-string conversions in mp_conv.cpp, which stay the path
 // for small values and the reference the tests compare with.
@@ -54,21 +54,26 @@ namespace {
 const Digit kChunkBase = 1000000000u;  // 10^9, the largest power of ten in a Digit
 const std::uint32_t kChunkChars = 9;
 const std::uint32_t kMaxLevels = 32;
+// Guard digits of the scaled reciprocals: enough that the square of one is a
+// good enough start for the next (see scaledReciprocal).
+const std::uint32_t kGuard = 3;
 
 // P(0) .. P(levels - 1), each trimmed to its significant digits, and the
-// reciprocals of those that have divided so far.
+// scaled reciprocals of those needed so far.
 struct PowerTable {
     Digit *power[kMaxLevels];
     std::uint32_t length[kMaxLevels];     // significant digits of power[k]
     std::uint32_t allocated[kMaxLevels];  // digits allocated for power[k]
-    Digit *reciprocal[kMaxLevels];        // mpReciprocalEstimate of power[k] (length[k] + 2 digits) or null
+    // scaled[k]: within a few units of floor(2^(32(2 length[k] + 2 kGuard)) / power[k]),
+    // length[k] + 2 kGuard + 2 digits, or null while not yet needed.
+    Digit *scaled[kMaxLevels];
     std::uint32_t levels;
 };
 
 void startPowers(PowerTable *table) {
     for (std::uint32_t k = 0; k < kMaxLevels; ++k) {
         table->power[k] = nullptr;
-        table->reciprocal[k] = nullptr;
+        table->scaled[k] = nullptr;
     }
     table->power[0] = mpAlloc(1);
     table->power[0][0] = kChunkBase;
@@ -77,21 +82,114 @@ void startPowers(PowerTable *table) {
     table->levels = 1;
 }
 
-// q, r (ndigits each) = x / P(k), x < P(k) * 2^(32 * length[k]). Each
-// power's reciprocal is computed once, at its first division, and every
-// division by it then costs two products. Timing showed this cheaper than
-// a recursive division even for a power that divides only once, since the
-// reciprocal by Newton's iteration costs only a few products itself. An
-// estimate within a few units does for Barrett's division and saves the
-// product that would make it exact.
+// Makes scaled[k], and every scaled[j] below it that is missing. With
+// n = length[k], g = kGuard and e = 2n + 2g, scaled[k] estimates
+// nu = 2^(32e) / P(k), a number of n + 2g + 1 digits.
+//
+// P(k) = P(k-1)^2 gives nu(k) ~ nu(k-1)^2 (scaled by whole digits), correct
+// to a relative 2^(-32(m+2g)) or so (m = length[k-1]), about half of what is
+// needed, so one step of Newton's iteration finishes it (Brent and
+// Zimmermann, "Modern Computer Arithmetic", 3.4.1): with S the top h + 1
+// digits of that estimate of 2^(32(e-l)) / P(k), h = (n + 2g)/2 + 2,
+// l = n + 2g - h,
+//   D = 2^(32(n+h)) - P(k) * S   (small, either sign),
+//   nu = S * 2^(32l) + S * D / 2^(32(2h-2g)).
+// S is off by a relative (1 + 2c) * 2^(-32h) at most when nu(k-1) is off by
+// c units (h <= m + 2g as g >= 2), so the step leaves an error of
+// nu * ((1 + 2c) * 2^(-32h))^2 < 2^(-56) units plus two of rounding,
+// whatever c was: the estimates do not drift from level to level. This
+// costs a square of m digits and two products of n by h digits, against
+// about twice that for a reciprocal by Newton's iteration from scratch.
+// Barrett's division then takes floor(nu / 2^(64g)), the top n + 2 digits,
+// as its reciprocal; the estimate's few units vanish in that floor but for
+// one.
+void scaledReciprocal(PowerTable *table, std::uint32_t k) {
+    if (table->scaled[k] != nullptr) return;
+    if (k > 0) scaledReciprocal(table, k - 1);
+    std::uint32_t n = table->length[k];
+    std::uint32_t e = 2 * n + 2 * kGuard;
+    std::uint32_t room = n + 2 * kGuard + 2;
+    Digit *nu = mpAlloc(room);
+    table->scaled[k] = nu;
+    if (k == 0) {
+        Digit *power = mpAlloc(e + 1);
+        Digit *quotient = mpAlloc(e + 1);
+        Digit *remainder = mpAlloc(e + 1);
+        power[e] = 1;
+        mpDivideFast(quotient, remainder, power, e + 1, table->power[0], 1);
+        mpCopy(nu, quotient, room);
+        mpFree(remainder, e + 1);
+        mpFree(quotient, e + 1);
+        mpFree(power, e + 1);
+        return;
+    }
+
+    std::uint32_t m = table->length[k - 1];
+    std::uint32_t previousDigits = mpSignificantDigits(table->scaled[k - 1], m + 2 * kGuard + 2);
+    std::uint32_t squareDigits = 2 * previousDigits;
+    Digit *square = mpAlloc(squareDigits);  // ~ 2^(32(4m + 4g)) / P(k)
+    mpProduct(square, table->scaled[k - 1], previousDigits, table->scaled[k - 1], previousDigits);
+
+    std::uint32_t h = (n + 2 * kGuard) / 2 + 2;
+    std::uint32_t l = n + 2 * kGuard - h;
+    // S ~ 2^(32(n+h)) / P(k): drop the low 4m + 4g - (n + h) digits of the
+    // square (at least m + 3g - 2, as n <= 2m).
+    std::uint32_t drop = 4 * m + 4 * kGuard - (n + h);
+    const Digit *estimate = square + drop;
+    std::uint32_t estimateDigits = mpSignificantDigits(estimate, squareDigits - drop);
+
+    // D = 2^(32(n+h)) - P(k) * S within n + h + 1 digits; P(k) * S has at
+    // most n + h + 1 digits since S <= 2^(32(n+h)) / P(k) + small.
+    std::uint32_t dDigits = n + h + 1;
+    std::uint32_t productDigits = n + estimateDigits > dDigits ? n + estimateDigits : dDigits;
+    Digit *product = mpAlloc(productDigits);
+    mpProduct(product, table->power[k], n, estimate, estimateDigits);
+    Digit *d = mpAlloc(dDigits);
+    d[n + h] = 1;
+    mpSubtract(d, d, product, dDigits);
+    bool negative = d[dDigits - 1] != 0;
+    if (negative) {
+        Digit carry = 1;
+        for (std::uint32_t i = 0; i < dDigits; ++i) {
+            d[i] = ~d[i] + carry;
+            carry = (carry != 0 && d[i] == 0) ? 1 : 0;
+        }
+    }
+    std::uint32_t dUsed = mpSignificantDigits(d, dDigits);
+
+    for (std::uint32_t i = 0; i < estimateDigits && l + i < room; ++i) nu[l + i] = estimate[i];
+    if (dUsed != 0) {
+        std::uint32_t cDigits = estimateDigits + dUsed;
+        Digit *correction = mpAlloc(cDigits);
+        mpProduct(correction, estimate, estimateDigits, d, dUsed);
+        std::uint32_t shift = 2 * h - 2 * kGuard;
+        if (cDigits > shift) {
+            Digit *term = mpAlloc(room);
+            std::uint32_t termDigits = cDigits - shift < room ? cDigits - shift : room;
+            mpCopy(term, correction + shift, termDigits);
+            if (negative) {
+                mpSubtract(nu, nu, term, room);
+            } else {
+                mpAdd(nu, nu, term, room);
+            }
+            mpFree(term, room);
+        }
+        mpFree(correction, cDigits);
+    }
+    mpFree(d, dDigits);
+    mpFree(product, productDigits);
+    mpFree(square, squareDigits);
+}
+
+// q, r (ndigits each) = x / P(k), x < P(k) * 2^(32 * length[k]), by
+// Barrett's division with the top digits of the scaled reciprocal. Timing
+// showed this cheaper than a recursive division even for a power that
+// divides only once.
 void divideByPower(Digit *q, Digit *r, const Digit *x, std::uint32_t ndigits, std::uint32_t k,
                    PowerTable *table) {
+    scaledReciprocal(table, k);
     std::uint32_t n = table->length[k];
-    if (table->reciprocal[k] == nullptr) {
-        table->reciprocal[k] = mpAlloc(n + 2);
-        mpReciprocalEstimate(table->reciprocal[k], table->power[k], n);
-    }
-    mpDivideByReciprocal(q, r, x, ndigits, table->power[k], table->reciprocal[k], n);
+    mpDivideByReciprocal(q, r, x, ndigits, table->power[k], table->scaled[k] + 2 * kGuard, n);
 }
 
 // Builds P(0), P(1), ... for writing a value of maxDigits digits: every
@@ -133,7 +231,9 @@ void buildPowersForChars(PowerTable *table, std::uint32_t chars) {
 
 void freePowers(PowerTable *table) {
     for (std::uint32_t k = table->levels; k-- > 0;) {
-        if (table->reciprocal[k] != nullptr) mpFree(table->reciprocal[k], table->length[k] + 2);
+        if (table->scaled[k] != nullptr) {
+            mpFree(table->scaled[k], table->length[k] + 2 * kGuard + 2);
+        }
         mpFree(table->power[k], table->allocated[k]);
     }
     table->levels = 0;
