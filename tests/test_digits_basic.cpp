@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -16,6 +15,9 @@ namespace {
 
 using testing_support::fillJunk;
 using testing_support::fromMpz;
+using testing_support::Mpz;
+using testing_support::randomOperand;
+using testing_support::reportCases;
 using testing_support::toMpz;
 using Digits = std::vector<Digit>;
 
@@ -29,30 +31,6 @@ constexpr std::uint32_t kRounds = 120;
 constexpr std::uint32_t kMaxDigits = 40;
 constexpr std::uint32_t kRounds = 400;
 #endif
-
-// An n-digit operand: a whole value of 0, 1, 2^31 or 2^32 - 1 now and then,
-// otherwise one of the shapes of randomDigits (uniform, biased digits, runs
-// of 0 and 1 bits, high zero digits, nearly all ones).
-Digits operand(std::mt19937 &rng, std::uint32_t n) {
-  if (n > 0 && rng() % 8 == 0) {
-    static const Digit whole[] = {0u, 1u, kTop, kMax};
-    Digits a(n, 0);
-    a[0] = whole[rng() % 4];
-    return a;
-  }
-  return testing_support::randomDigits(rng, n);
-}
-
-struct Mpz {
-  mpz_t z;
-  Mpz() { mpz_init(z); }
-  ~Mpz() { mpz_clear(z); }
-};
-
-void report(const char *operation, std::uint64_t cases) {
-  std::printf("[ cases    ] %s: %llu random cases\n", operation,
-              static_cast<unsigned long long>(cases));
-}
 
 // ---------------------------------------------------------------------------
 // Named rows
@@ -244,9 +222,9 @@ TEST(DigitsBasic, RandomAddSubtractCompareAgainstGmp) {
     mpz_set_ui(modulus.z, 0);
     mpz_setbit(modulus.z, 32 * n);
     for (std::uint32_t round = 0; round < rounds; ++round) {
-      const Digits u = operand(rng, n);
+      const Digits u = randomOperand(rng, n);
       // v is independent, equal to u, or u with a changed low digit.
-      Digits v = operand(rng, n);
+      Digits v = randomOperand(rng, n);
       const std::uint32_t relation = rng() % 8;
       if (relation == 0) v = u;
       if (relation == 1 && n > 0) {
@@ -301,9 +279,9 @@ TEST(DigitsBasic, RandomAddSubtractCompareAgainstGmp) {
       compares += 3;
     }
   }
-  report("mpAdd", adds);
-  report("mpSubtract", subtracts);
-  report("mpCompare", compares);
+  reportCases("mpAdd", adds);
+  reportCases("mpSubtract", subtracts);
+  reportCases("mpCompare", compares);
 }
 
 TEST(DigitsBasic, RandomLengthsAgainstGmp) {
@@ -314,7 +292,7 @@ TEST(DigitsBasic, RandomLengthsAgainstGmp) {
   Mpz U;
   for (std::uint32_t n = 0; n <= kMaxDigits; ++n) {
     for (std::uint32_t round = 0; round < rounds; ++round) {
-      const Digits u = operand(rng, n);
+      const Digits u = randomOperand(rng, n);
       toMpz(U.z, u);
       const std::uint32_t bits =
           mpz_sgn(U.z) == 0 ? 0 : static_cast<std::uint32_t>(mpz_sizeinbase(U.z, 2));
@@ -324,7 +302,7 @@ TEST(DigitsBasic, RandomLengthsAgainstGmp) {
       ++cases;
     }
   }
-  report("mpBitLength and mpSignificantDigits", cases);
+  reportCases("mpBitLength and mpSignificantDigits", cases);
 }
 
 TEST(DigitsBasic, RandomShiftsByEveryAmountAgainstGmp) {
@@ -335,7 +313,7 @@ TEST(DigitsBasic, RandomShiftsByEveryAmountAgainstGmp) {
   Mpz B, shifted, expected, result;
   for (std::uint32_t n = 0; n <= kMaxDigits; ++n) {
     for (std::uint32_t round = 0; round < rounds; ++round) {
-      const Digits b = operand(rng, n);
+      const Digits b = randomOperand(rng, n);
       toMpz(B.z, b);
       SCOPED_TRACE("n " + std::to_string(n) + " b " + testing_support::mpzDecimal(B.z));
       Digits a(n), inPlace(n);
@@ -372,8 +350,8 @@ TEST(DigitsBasic, RandomShiftsByEveryAmountAgainstGmp) {
       }
     }
   }
-  report("mpShiftLeft", lefts);
-  report("mpShiftRight", rights);
+  reportCases("mpShiftLeft", lefts);
+  reportCases("mpShiftRight", rights);
 }
 
 }  // namespace

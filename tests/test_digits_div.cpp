@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -18,6 +17,9 @@ namespace {
 
 using testing_support::fillJunk;
 using testing_support::fromMpz;
+using testing_support::Mpz;
+using testing_support::randomOperand;
+using testing_support::reportCases;
 using testing_support::toMpz;
 using Digits = std::vector<Digit>;
 
@@ -35,16 +37,6 @@ constexpr std::uint32_t kRounds = 1200;
 constexpr std::uint32_t kWordCases = 2000000;
 #endif
 
-Digits operand(std::mt19937 &rng, std::uint32_t n) {
-  if (n > 0 && rng() % 8 == 0) {
-    static const Digit whole[] = {0u, 1u, kTop, kMax};
-    Digits a(n, 0);
-    a[0] = whole[rng() % 4];
-    return a;
-  }
-  return testing_support::randomDigits(rng, n);
-}
-
 // A half digit, often one of the values at which half-digit estimates and
 // their corrections turn.
 Digit randomHalf(std::mt19937 &rng) {
@@ -54,17 +46,6 @@ Digit randomHalf(std::mt19937 &rng) {
 }
 
 Digit halvesDigit(std::mt19937 &rng) { return (randomHalf(rng) << 16) | randomHalf(rng); }
-
-struct Mpz {
-  mpz_t z;
-  Mpz() { mpz_init(z); }
-  ~Mpz() { mpz_clear(z); }
-};
-
-void report(const char *operation, std::uint64_t cases) {
-  std::printf("[ cases    ] %s: %llu random cases\n", operation,
-              static_cast<unsigned long long>(cases));
-}
 
 // Checks mpDivideDoubleDigit on (high, low) / d against 64-bit arithmetic.
 void expectDoubleDigitDivision(Digit high, Digit low, Digit d) {
@@ -275,7 +256,7 @@ TEST(DigitsDiv, RandomDoubleDigitDivisionAgainstWideArithmetic) {
       FAIL() << "high " << high << " low " << low << " d " << d;
     }
   }
-  report("mpDivideDoubleDigit", cases);
+  reportCases("mpDivideDoubleDigit", cases);
 }
 
 TEST(DigitsDiv, RandomTrialQuotientTestAgainstWideArithmetic) {
@@ -297,7 +278,7 @@ TEST(DigitsDiv, RandomTrialQuotientTestAgainstWideArithmetic) {
     ASSERT_EQ(mpTrialQuotientTooLarge(qhat, rhat, vnext, unext), product > bound ? 1 : 0)
         << qhat << " " << rhat << " " << vnext << " " << unext;
   }
-  report("mpTrialQuotientTooLarge", cases);
+  reportCases("mpTrialQuotientTooLarge", cases);
 }
 
 TEST(DigitsDiv, RandomMultiplySubtractAgainstGmp) {
@@ -311,8 +292,8 @@ TEST(DigitsDiv, RandomMultiplySubtractAgainstGmp) {
     mpz_setbit(modulus.z, 32 * (n + 1));
     for (std::uint32_t round = 0; round < rounds / 4; ++round) {
       const Digit top = testing_support::randomDigit(rng);
-      Digits w = operand(rng, n + kGuard);
-      const Digits v = operand(rng, n);
+      Digits w = randomOperand(rng, n + kGuard);
+      const Digits v = randomOperand(rng, n);
       const Digit q = testing_support::randomDigit(rng);
       const Digits before = w;
       // Expected: (top * 2^(32n) + w - q * v) mod 2^(32(n+1)).
@@ -334,7 +315,7 @@ TEST(DigitsDiv, RandomMultiplySubtractAgainstGmp) {
       ++cases;
     }
   }
-  report("mpMultiplySubtract", cases);
+  reportCases("mpMultiplySubtract", cases);
 }
 
 TEST(DigitsDiv, RandomDivideDigitAgainstGmp) {
@@ -346,7 +327,7 @@ TEST(DigitsDiv, RandomDivideDigitAgainstGmp) {
   Mpz U, Q;
   for (std::uint32_t n = 0; n <= kMaxDigits; ++n) {
     for (std::uint32_t round = 0; round < rounds / 2; ++round) {
-      const Digits u = operand(rng, n);
+      const Digits u = randomOperand(rng, n);
       Digit d;
       switch (rng() % 4) {
         case 0: d = divisors[rng() % 9]; break;
@@ -372,7 +353,7 @@ TEST(DigitsDiv, RandomDivideDigitAgainstGmp) {
       cases += 2;
     }
   }
-  report("mpDivideDigit", cases);
+  reportCases("mpDivideDigit", cases);
 }
 
 TEST(DigitsDiv, RandomLongDivisionAgainstGmp) {
@@ -386,7 +367,7 @@ TEST(DigitsDiv, RandomLongDivisionAgainstGmp) {
       // Mostly divisors no longer than the dividend, some longer.
       const std::uint32_t vdigits =
           round % 8 == 0 ? rng() % (kMaxDigits + 1) : rng() % (udigits + 1);
-      Digits v = operand(rng, vdigits);
+      Digits v = randomOperand(rng, vdigits);
       Digits u;
       const bool build = round % 2 == 0 && mpSignificantDigits(v.data(), vdigits) > 0;
       if (build) {
@@ -395,8 +376,8 @@ TEST(DigitsDiv, RandomLongDivisionAgainstGmp) {
         // digits when the product fits, else grows to what it needs.
         toMpz(V.z, v);
         const std::uint32_t adigits = udigits > vdigits ? udigits - vdigits : 0;
-        const Digits a = operand(rng, adigits);
-        const Digits c = operand(rng, vdigits);
+        const Digits a = randomOperand(rng, adigits);
+        const Digits c = randomOperand(rng, vdigits);
         toMpz(Q.z, a);
         toMpz(R.z, c);
         mpz_mod(R.z, R.z, V.z);
@@ -406,7 +387,7 @@ TEST(DigitsDiv, RandomLongDivisionAgainstGmp) {
         if (mpz_sgn(U.z) == 0) need = 0;
         u = fromMpz(U.z, std::max(udigits, need));
       } else {
-        u = operand(rng, udigits);
+        u = randomOperand(rng, udigits);
         toMpz(U.z, u);
         if (vdigits > 0) {
           toMpz(V.z, v);
@@ -452,10 +433,10 @@ TEST(DigitsDiv, RandomLongDivisionAgainstGmp) {
       if (mpSignificantDigits(v.data(), vdigits) >= 2 && mpz_cmp(U.z, V.z) > 0) ++longDivisions;
     }
   }
-  report("mpDivide, independent operands", independent);
-  report("mpDivide, built as a*v + c", built);
-  report("mpDivide, of which full long divisions", longDivisions);
-  report("mpDivide, zero divisors", zeroDivisors);
+  reportCases("mpDivide, independent operands", independent);
+  reportCases("mpDivide, built as a*v + c", built);
+  reportCases("mpDivide, of which full long divisions", longDivisions);
+  reportCases("mpDivide, zero divisors", zeroDivisors);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -15,6 +14,9 @@ namespace {
 
 using testing_support::fillJunk;
 using testing_support::fromMpz;
+using testing_support::Mpz;
+using testing_support::randomOperand;
+using testing_support::reportCases;
 using testing_support::toMpz;
 using Digits = std::vector<Digit>;
 
@@ -32,33 +34,12 @@ constexpr std::uint32_t kRounds = 400;
 constexpr std::uint32_t kProductCases = 2000000;
 #endif
 
-Digits operand(std::mt19937 &rng, std::uint32_t n) {
-  if (n > 0 && rng() % 8 == 0) {
-    static const Digit whole[] = {0u, 1u, kTop, kMax};
-    Digits a(n, 0);
-    a[0] = whole[rng() % 4];
-    return a;
-  }
-  return testing_support::randomDigits(rng, n);
-}
-
 // A multiplier digit: 0, 1, 2^31, 2^32 - 1 and the other edge digits
 // often, uniform otherwise.
 Digit multiplierDigit(std::mt19937 &rng) {
   static const Digit edge[] = {0u, 1u, kTop, kMax};
   if (rng() % 4 == 0) return edge[rng() % 4];
   return testing_support::randomDigit(rng);
-}
-
-struct Mpz {
-  mpz_t z;
-  Mpz() { mpz_init(z); }
-  ~Mpz() { mpz_clear(z); }
-};
-
-void report(const char *operation, std::uint64_t cases) {
-  std::printf("[ cases    ] %s: %llu random cases\n", operation,
-              static_cast<unsigned long long>(cases));
 }
 
 TEST(DigitsMul, DigitProductRows) {
@@ -99,7 +80,7 @@ TEST(DigitsMul, RandomDigitProductsAgainstWideProducts) {
     ASSERT_EQ(p[1], static_cast<Digit>(wide >> 32)) << x << " * " << y;
     ASSERT_EQ(p[0], static_cast<Digit>(wide)) << x << " * " << y;
   }
-  report("mpDigitProduct", cases);
+  reportCases("mpDigitProduct", cases);
 }
 
 TEST(DigitsMul, MultiplyRows) {
@@ -174,8 +155,8 @@ TEST(DigitsMul, RandomMultiplyAgainstGmp) {
   Mpz U, V, P;
   for (std::uint32_t n = 0; n <= kMaxDigits; ++n) {
     for (std::uint32_t round = 0; round < rounds; ++round) {
-      const Digits u = operand(rng, n);
-      Digits v = operand(rng, n);
+      const Digits u = randomOperand(rng, n);
+      Digits v = randomOperand(rng, n);
       const bool square = round % 4 == 0;
       toMpz(U.z, u);
       toMpz(V.z, square ? u : v);
@@ -191,8 +172,8 @@ TEST(DigitsMul, RandomMultiplyAgainstGmp) {
       ++(square ? squares : products);
     }
   }
-  report("mpMultiply", products);
-  report("mpMultiply squares (u = v)", squares);
+  reportCases("mpMultiply", products);
+  reportCases("mpMultiply squares (u = v)", squares);
 }
 
 TEST(DigitsMul, RandomMultiplyDigitAgainstGmp) {
@@ -203,7 +184,7 @@ TEST(DigitsMul, RandomMultiplyDigitAgainstGmp) {
   Mpz U, P;
   for (std::uint32_t n = 0; n <= kMaxDigits; ++n) {
     for (std::uint32_t round = 0; round < rounds; ++round) {
-      const Digits u = operand(rng, n);
+      const Digits u = randomOperand(rng, n);
       const Digit d = multiplierDigit(rng);
       toMpz(U.z, u);
       mpz_mul_ui(P.z, U.z, d);
@@ -224,7 +205,7 @@ TEST(DigitsMul, RandomMultiplyDigitAgainstGmp) {
       cases += 2;
     }
   }
-  report("mpMultiplyDigit", cases);
+  reportCases("mpMultiplyDigit", cases);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace testing_support {
@@ -69,8 +70,23 @@ std::vector<Digit> randomDigits(std::mt19937 &rng, std::uint32_t n) {
     return a;
 }
 
+std::vector<Digit> randomOperand(std::mt19937 &rng, std::uint32_t n) {
+    if (n > 0 && rng() % 8 == 0) {
+        static const Digit whole[] = {0u, 1u, 0x80000000u, 0xffffffffu};
+        std::vector<Digit> a(n, 0);
+        a[0] = whole[rng() % 4];
+        return a;
+    }
+    return randomDigits(rng, n);
+}
+
 void fillJunk(Digit *a, std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) a[i] = 0xdeadbeefu ^ (i * 0x9e3779b9u);
+}
+
+void reportCases(const char *operation, std::uint64_t cases) {
+    std::printf("[ cases    ] %s: %llu random cases\n", operation,
+                static_cast<unsigned long long>(cases));
 }
 
 void toMpz(mpz_t z, const Digit *a, std::uint32_t n) {
@@ -100,6 +116,12 @@ std::string mpzDecimal(const mpz_t z) {
     mpz_get_str(s.data(), 10, z);
     s.resize(std::char_traits<char>::length(s.c_str()));
     return s;
+}
+
+std::string digitsDecimal(const Digit *a, std::uint32_t n) {
+    Mpz value;
+    toMpz(value.z, a, n);
+    return mpzDecimal(value.z);
 }
 
 }  // namespace testing_support

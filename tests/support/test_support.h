@@ -35,8 +35,26 @@ Digit randomDigit(std::mt19937 &rng);
 // digits, long runs of 0 and 1 bits, and a value with high zero digits.
 std::vector<Digit> randomDigits(std::mt19937 &rng, std::uint32_t n);
 
+// An n-digit operand for the digit-layer tests: a whole value of 0, 1, 2^31
+// or 2^32 - 1 now and then, otherwise one of the shapes of randomDigits.
+std::vector<Digit> randomOperand(std::mt19937 &rng, std::uint32_t n);
+
 // Fills with a recognisable junk pattern, so an output never written shows.
 void fillJunk(Digit *a, std::uint32_t n);
+
+// Prints "[ cases    ] <operation>: <cases> random cases", so that a run
+// shows how much each random test compared.
+void reportCases(const char *operation, std::uint64_t cases);
+
+// An mpz_t that is initialised and cleared with its scope, for tests that
+// keep several. Not copyable: the copy would clear the same limbs twice.
+struct Mpz {
+    mpz_t z;
+    Mpz() { mpz_init(z); }
+    ~Mpz() { mpz_clear(z); }
+    Mpz(const Mpz &) = delete;
+    Mpz &operator=(const Mpz &) = delete;
+};
 
 // GMP conversions.
 void toMpz(mpz_t z, const Digit *a, std::uint32_t n);
@@ -44,6 +62,8 @@ void toMpz(mpz_t z, const std::vector<Digit> &a);
 // The low n digits of z (z mod 2^(32n)).
 std::vector<Digit> fromMpz(const mpz_t z, std::uint32_t n);
 std::string mpzDecimal(const mpz_t z);
+// The decimal text of the n-digit value a, through GMP.
+std::string digitsDecimal(const Digit *a, std::uint32_t n);
 
 }  // namespace testing_support
 
