@@ -235,7 +235,9 @@ void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits,
 
 // ---------------------------------------------------------------------------
 // Fast division (mp_div_fast.cpp). Recursive division (Burnikel-Ziegler) on
-// top of mpProduct, with mpDivide as its base case; same results as mpDivide.
+// top of mpProduct, with mpDivide as its base case; and, for many divisions
+// by one divisor, its reciprocal by Newton's iteration and Barrett's
+// division by it. Same results as mpDivide.
 // ---------------------------------------------------------------------------
 
 // Divisor size, in significant digits, at and below which a recursive step
