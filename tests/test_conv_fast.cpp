@@ -48,8 +48,9 @@ private:
     std::uint32_t toCutoff_ = 0, toLeaf_ = 0, fromCutoff_ = 0, fromLeaf_ = 0, divideCutoff_ = 0;
 };
 
-// Leaf sizes that make the recursion deep at small sizes; the last row is
-// the measured configuration.
+// Leaf sizes and division cutoffs that make the recursion deep at small
+// sizes (the measured ones are larger; MillionsOfDigitsMatchGmp and the
+// dispatch test run those).
 struct Tuning {
     std::uint32_t toLeaf, fromLeaf, divideCutoff;
 };
