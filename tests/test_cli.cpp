@@ -367,11 +367,7 @@ TEST(EvaluationRun, ResultsAndErrorLines) {
 
 TEST(EvaluationRun, LongResultOnOneLine) {
     // factorial(3000) has 9131 decimal digits; GMP is the oracle.
-    mpz_t z;
-    mpz_init(z);
-    mpz_fac_ui(z, 3000);
-    std::string expected = testing_support::mpzDecimal(z);
-    mpz_clear(z);
+    std::string expected = testing_support::factorialDecimal(3000);
     ASSERT_EQ(expected.size(), 9131u);
     expectCase({{"factorial(3000)"}, "factorial(3000)=" + expected + "\n", "", 0});
     expectCase({{"-q", "factorial(3000)"}, expected + "\n", "", 0});

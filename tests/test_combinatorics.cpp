@@ -11,57 +11,41 @@
 
 namespace {
 
+using testing_support::decimalOf;
+using testing_support::factorialDecimal;
+using testing_support::Mpz;
 using testing_support::mpzDecimal;
-using testing_support::toMpz;
+using testing_support::newJunkObject;
 
-// An object holding a junk value of several digits, so that a function that
-// fails to overwrite its result cannot pass.
-QnInt *newJunkObject() {
-    QnInt *q = qnNew();
-    qn_resize(q, 6);
-    testing_support::fillJunk(q->digits, 6);
-    q->ndigits = 6;
-    return q;
-}
-
-std::string decimalOf(QnInt *q) {
-    mpz_t z;
-    mpz_init(z);
-    toMpz(z, q->digits, q->ndigits);
-    std::string s = mpzDecimal(z);
-    mpz_clear(z);
-    return s;
-}
-
-std::string factorialOf(unsigned long n) {
-    mpz_t z;
-    mpz_init(z);
-    mpz_fac_ui(z, n);
-    std::string s = mpzDecimal(z);
-    mpz_clear(z);
-    return s;
-}
+// Result objects start with a junk value of this many digits, so that a
+// function that fails to overwrite its result cannot pass.
+const std::uint32_t kJunkDigits = 6;
 
 std::string binomialOf(unsigned long n, unsigned long k) {
-    mpz_t z;
-    mpz_init(z);
-    mpz_bin_uiui(z, n, k);
-    std::string s = mpzDecimal(z);
-    mpz_clear(z);
-    return s;
+    Mpz value;
+    mpz_bin_uiui(value.z, n, k);
+    return mpzDecimal(value.z);
 }
 
 // n! / (n - k)! by an exact GMP division of two factorials.
 std::string permutationsOf(unsigned long n, unsigned long k) {
-    mpz_t num, den;
-    mpz_inits(num, den, nullptr);
-    mpz_fac_ui(num, n);
-    mpz_fac_ui(den, n - k);
-    EXPECT_TRUE(mpz_divisible_p(num, den));
-    mpz_divexact(num, num, den);
-    std::string s = mpzDecimal(num);
-    mpz_clears(num, den, nullptr);
-    return s;
+    Mpz num, den;
+    mpz_fac_ui(num.z, n);
+    mpz_fac_ui(den.z, n - k);
+    EXPECT_TRUE(mpz_divisible_p(num.z, den.z));
+    mpz_divexact(num.z, num.z, den.z);
+    return mpzDecimal(num.z);
+}
+
+// (low + 1) * (low + 2) * ... * top, one factor at a time; 1 when top <= low.
+std::string productAbove(unsigned long long low, unsigned long long top) {
+    Mpz product, factor;
+    mpz_set_ui(product.z, 1);
+    for (unsigned long long i = low + 1; i <= top; ++i) {
+        mpz_set_ui(factor.z, static_cast<unsigned long>(i));
+        mpz_mul(product.z, product.z, factor.z);
+    }
+    return mpzDecimal(product.z);
 }
 
 // A failed call leaves the value zero, with count 0 and every digit it holds
@@ -74,10 +58,11 @@ void expectWipedZero(QnInt *q) {
 TEST(CombinatoricsFactorial, MatchesGmpThroughEveryShapeOfTheTree) {
     // 0..3 are the direct cases, 4, 5 and 7 the first splits, 12/13 the step
     // from one digit to two; the rest covers deeper trees of both parities.
-    QnInt *result = newJunkObject();
+    QnInt *result = newJunkObject(kJunkDigits);
     for (int n = 0; n <= 300; ++n) {
         ASSERT_EQ(calcFactorial(result, n), 0) << n;
-        ASSERT_EQ(decimalOf(result), factorialOf(static_cast<unsigned long>(n))) << "n = " << n;
+        ASSERT_EQ(decimalOf(result), factorialDecimal(static_cast<unsigned long>(n)))
+            << "n = " << n;
     }
     ASSERT_EQ(calcFactorial(result, 12), 0);
     EXPECT_EQ(decimalOf(result), "479001600");
@@ -94,11 +79,11 @@ TEST(CombinatoricsFactorial, LargeArgumentsAreExact) {
 #else
     const int sizes[] = {1000, 1023, 1024, 4097};
 #endif
-    QnInt *result = newJunkObject();
+    QnInt *result = newJunkObject(kJunkDigits);
     for (int n : sizes) {
         ASSERT_EQ(calcFactorial(result, n), 0);
         std::string value = decimalOf(result);
-        ASSERT_EQ(value, factorialOf(static_cast<unsigned long>(n))) << "n = " << n;
+        ASSERT_EQ(value, factorialDecimal(static_cast<unsigned long>(n))) << "n = " << n;
         if (n == 1000) {
             EXPECT_EQ(value.size(), 2568u);
         }
@@ -109,7 +94,7 @@ TEST(CombinatoricsFactorial, LargeArgumentsAreExact) {
 TEST(CombinatoricsFactorial, NegativeArgumentFailsWithAZeroResult) {
     const int arguments[] = {-1, -2, -2147483647 - 1};
     for (int n : arguments) {
-        QnInt *result = newJunkObject();
+        QnInt *result = newJunkObject(kJunkDigits);
         EXPECT_EQ(calcFactorial(result, n), 1) << n;
         expectWipedZero(result);
         qnFree(&result);
@@ -122,9 +107,7 @@ TEST(CombinatoricsProductRange, MatchesGmpAcrossADigitBoundary) {
     const unsigned long long bases[] = {0ull, 5ull, 0xfffffff0ull, 0xfffffffdull, 0x100000000ull};
     QnInt *n = qnNew();
     QnInt *m = qnNew();
-    QnInt *result = newJunkObject();
-    mpz_t expected, factor;
-    mpz_inits(expected, factor, nullptr);
+    QnInt *result = newJunkObject(kJunkDigits);
     for (unsigned long long base : bases) {
         for (unsigned long long length = 0; length <= 40; ++length) {
             unsigned long long top = base + length;
@@ -138,24 +121,17 @@ TEST(CombinatoricsProductRange, MatchesGmpAcrossADigitBoundary) {
             m->digits[1] = static_cast<Digit>(base >> 32);
             m->ndigits = 2;
             productRange(result, n, m);
-
-            mpz_set_ui(expected, 1);
-            for (unsigned long long i = base + 1; i <= top; ++i) {
-                mpz_set_ui(factor, static_cast<unsigned long>(i));
-                mpz_mul(expected, expected, factor);
-            }
-            ASSERT_EQ(decimalOf(result), mpzDecimal(expected))
+            ASSERT_EQ(decimalOf(result), productAbove(base, top))
                 << "product of " << base + 1 << " .. " << top;
         }
     }
-    mpz_clears(expected, factor, nullptr);
     qnFree(&result);
     qnFree(&m);
     qnFree(&n);
 }
 
 TEST(CombinatoricsBinomial, WholeRowsMatchGmp) {
-    QnInt *result = newJunkObject();
+    QnInt *result = newJunkObject(kJunkDigits);
     const int rows = 160;
     for (int n = 0; n <= rows; ++n) {
         for (int k = 0; k <= n; ++k) {
@@ -178,7 +154,7 @@ TEST(CombinatoricsBinomial, NamedValuesAndWideArguments) {
                           {1000, 500},      {1000, 999},      {2147483647, 0},  {2147483647, 1},
                           {2147483647, 3},  {2147483647, 2147483646},           {2147483647, 2147483647},
                           {65536, 300}};
-    QnInt *result = newJunkObject();
+    QnInt *result = newJunkObject(kJunkDigits);
     for (const Case &c : cases) {
         ASSERT_EQ(calcBinomial(result, c.n, c.k), 0);
         EXPECT_EQ(decimalOf(result),
@@ -197,11 +173,11 @@ TEST(CombinatoricsRangeErrors, BinomialAndPermutationsFailWithAZeroResult) {
     const Case cases[] = {{3, 5}, {5, 6}, {0, 1}, {5, -1}, {-1, 0}, {-5, -3}, {-2147483647 - 1, -2147483647 - 1},
                           {2147483646, 2147483647}};
     for (const Case &c : cases) {
-        QnInt *result = newJunkObject();
+        QnInt *result = newJunkObject(kJunkDigits);
         EXPECT_EQ(calcBinomial(result, c.n, c.k), 1) << "binomial(" << c.n << "," << c.k << ")";
         expectWipedZero(result);
         qnFree(&result);
-        result = newJunkObject();
+        result = newJunkObject(kJunkDigits);
         EXPECT_EQ(calcPermutations(result, c.n, c.k), 1) << "permutations(" << c.n << "," << c.k << ")";
         expectWipedZero(result);
         qnFree(&result);
@@ -209,7 +185,7 @@ TEST(CombinatoricsRangeErrors, BinomialAndPermutationsFailWithAZeroResult) {
 }
 
 TEST(CombinatoricsPermutations, WholeRowsMatchFactorialRatios) {
-    QnInt *result = newJunkObject();
+    QnInt *result = newJunkObject(kJunkDigits);
     for (int n = 0; n <= 70; ++n) {
         for (int k = 0; k <= n; ++k) {
             ASSERT_EQ(calcPermutations(result, n, k), 0);
@@ -222,25 +198,19 @@ TEST(CombinatoricsPermutations, WholeRowsMatchFactorialRatios) {
     EXPECT_EQ(decimalOf(result), "670442572800");
     EXPECT_EQ(mpSignificantDigits(result->digits, result->ndigits), 2u);
     ASSERT_EQ(calcPermutations(result, 600, 600), 0);
-    EXPECT_EQ(decimalOf(result), factorialOf(600));
+    EXPECT_EQ(decimalOf(result), factorialDecimal(600));
     qnFree(&result);
 }
 
 TEST(CombinatoricsPermutations, WideArguments) {
-    QnInt *result = newJunkObject();
-    mpz_t expected, factor;
-    mpz_inits(expected, factor, nullptr);
+    QnInt *result = newJunkObject(kJunkDigits);
     const int ks[] = {0, 1, 2, 5, 40};
     for (int k : ks) {
         ASSERT_EQ(calcPermutations(result, 2147483647, k), 0);
-        mpz_set_ui(expected, 1);
-        for (int i = 0; i < k; ++i) {
-            mpz_set_ui(factor, 2147483647ul - static_cast<unsigned long>(i));
-            mpz_mul(expected, expected, factor);
-        }
-        EXPECT_EQ(decimalOf(result), mpzDecimal(expected)) << "permutations(2147483647," << k << ")";
+        const unsigned long long top = 2147483647ull;
+        EXPECT_EQ(decimalOf(result), productAbove(top - static_cast<unsigned>(k), top))
+            << "permutations(2147483647," << k << ")";
     }
-    mpz_clears(expected, factor, nullptr);
     qnFree(&result);
 }
 

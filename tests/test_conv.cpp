@@ -15,6 +15,7 @@
 
 namespace {
 
+using testing_support::decimalOf;
 using testing_support::fillJunk;
 using testing_support::makeRng;
 using testing_support::mpzDecimal;
@@ -29,15 +30,6 @@ const std::uint32_t kLargest = 160;  // digits; about 1500 decimal digits
 #else
 const std::uint32_t kLargest = 420;  // about 4000 decimal digits
 #endif
-
-std::string decimalOf(const Digit *a, std::uint32_t n) {
-    mpz_t z;
-    mpz_init(z);
-    toMpz(z, a, n);
-    std::string s = mpzDecimal(z);
-    mpz_clear(z);
-    return s;
-}
 
 typedef std::uint32_t (*Reader)(Digit *, std::uint32_t, const char *, const char **);
 typedef std::uint32_t (*Writer)(const Digit *, std::uint32_t, char *, std::uint32_t);

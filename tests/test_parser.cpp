@@ -15,29 +15,16 @@
 
 namespace {
 
+using testing_support::decimalOf;
+using testing_support::newJunkObject;
 using testing_support::referenceEvaluate;
 
 const char kNegative[] = "Result cannot be negative: ";
 const char kTooDeep[] = "Expression nested too deeply: ";
 
-// A result object that already holds a junk value over several digits, as a
-// caller's object may: the evaluator must overwrite it.
-QnInt *newJunkObject() {
-    QnInt *q = qnNew();
-    qn_resize(q, 5);
-    testing_support::fillJunk(q->digits, 5);
-    q->ndigits = 5;
-    return q;
-}
-
-std::string decimalOf(const QnInt *q) {
-    mpz_t z;
-    mpz_init(z);
-    testing_support::toMpz(z, q->digits, q->ndigits);
-    std::string s = testing_support::mpzDecimal(z);
-    mpz_clear(z);
-    return s;
-}
+// Result objects start as a caller's may, holding a junk value over several
+// digits: the evaluator must overwrite it.
+const std::uint32_t kJunkDigits = 5;
 
 struct Outcome {
     int status;
@@ -49,7 +36,7 @@ struct Outcome {
 
 // parseExpression on text as the run calls it, standard error captured.
 Outcome evaluate(const std::string &text) {
-    QnInt *result = newJunkObject();
+    QnInt *result = newJunkObject(kJunkDigits);
     const char *cursor = text.c_str();
     testing::internal::CaptureStderr();
     int status = parseExpression(&cursor, &result);
@@ -220,7 +207,7 @@ TEST(ParserGrammar, TableOfCasesAndTheReferenceAgree) {
 }
 
 TEST(ParserGrammar, NegativeDifferenceLeavesTheResultZero) {
-    QnInt *result = newJunkObject();
+    QnInt *result = newJunkObject(kJunkDigits);
     const char *text = "2-5";
     const char *cursor = text;
     testing::internal::CaptureStderr();
@@ -264,7 +251,7 @@ TEST(ParserLevels, EachStopsOnTheFirstCharacterNotConsumed) {
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string("text '") + r.text + "' at level " + std::to_string(r.level));
-        QnInt *result = newJunkObject();
+        QnInt *result = newJunkObject(kJunkDigits);
         const char *cursor = r.text;
         int status = 0;
         switch (r.level) {
@@ -292,7 +279,7 @@ TEST(ParserLevels, LiteralKeepsTheCountOfTheConversion) {
     for (std::size_t tail : tails) {
         std::string text = "  42" + std::string(tail, ')');
         SCOPED_TRACE("tail of " + std::to_string(tail));
-        QnInt *result = newJunkObject();
+        QnInt *result = newJunkObject(kJunkDigits);
         const char *cursor = text.c_str();
         ASSERT_EQ(parseNumber(&cursor, &result), 0);
         EXPECT_EQ(cursor, text.c_str() + 4);

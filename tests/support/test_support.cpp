@@ -118,10 +118,28 @@ std::string mpzDecimal(const mpz_t z) {
     return s;
 }
 
-std::string digitsDecimal(const Digit *a, std::uint32_t n) {
+std::string decimalOf(const Digit *a, std::uint32_t n) {
     Mpz value;
     toMpz(value.z, a, n);
     return mpzDecimal(value.z);
+}
+
+std::string decimalOf(const QnInt *q) {
+    return decimalOf(q->digits, q->ndigits);
+}
+
+std::string factorialDecimal(unsigned long n) {
+    Mpz value;
+    mpz_fac_ui(value.z, n);
+    return mpzDecimal(value.z);
+}
+
+QnInt *newJunkObject(std::uint32_t ndigits) {
+    QnInt *q = qnNew();
+    qn_resize(q, ndigits);
+    fillJunk(q->digits, ndigits);
+    q->ndigits = ndigits;
+    return q;
 }
 
 }  // namespace testing_support

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "arith/digits/mp.h"
+#include "arith/object/qn.h"
 
 namespace testing_support {
 
@@ -62,8 +63,15 @@ void toMpz(mpz_t z, const std::vector<Digit> &a);
 // The low n digits of z (z mod 2^(32n)).
 std::vector<Digit> fromMpz(const mpz_t z, std::uint32_t n);
 std::string mpzDecimal(const mpz_t z);
-// The decimal text of the n-digit value a, through GMP.
-std::string digitsDecimal(const Digit *a, std::uint32_t n);
+// Decimal texts through GMP: of the n-digit value a, of an object's value
+// (its count of digits), and of n!.
+std::string decimalOf(const Digit *a, std::uint32_t n);
+std::string decimalOf(const QnInt *q);
+std::string factorialDecimal(unsigned long n);
+
+// A new object holding a junk value over ndigits digits, as a caller's result
+// object may: a function that does not overwrite its result cannot pass.
+QnInt *newJunkObject(std::uint32_t ndigits);
 
 }  // namespace testing_support
 
