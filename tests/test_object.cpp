@@ -258,26 +258,25 @@ TEST(QnObjectDeathTest, ResizeFailureIsFatal) {
                 LINE_START "Quindle Error: qn_resize: Failed to realloc memory\\.\n$");
 }
 
+// Asks for 2^32 - 1 digits, or bytes with `bytes`: beyond the limit either way.
+void allocateBeyondMemory(bool bytes) {
+    limitAddressSpace(kRoom);
+    if (bytes) {
+        ALLOC_BYTES(0xffffffffu);
+    } else {
+        mpAlloc(0xffffffffu);
+    }
+    std::_Exit(2);  // not reached when the request fails
+}
+
 TEST(QnObjectDeathTest, DigitArrayAllocationFailureIsFatal) {
-    EXPECT_EXIT(
-        {
-            limitAddressSpace(kRoom);
-            mpAlloc(0xffffffffu);
-            std::_Exit(2);
-        },
-        ::testing::ExitedWithCode(1),
-        LINE_START "Quindle Error: mpAlloc: Unable to allocate memory\\.\n$");
+    EXPECT_EXIT(allocateBeyondMemory(false), ::testing::ExitedWithCode(1),
+                LINE_START "Quindle Error: mpAlloc: Unable to allocate memory\\.\n$");
 }
 
 TEST(QnObjectDeathTest, ByteBufferAllocationFailureIsFatal) {
-    EXPECT_EXIT(
-        {
-            limitAddressSpace(kRoom);
-            ALLOC_BYTES(0xffffffffu);
-            std::_Exit(2);
-        },
-        ::testing::ExitedWithCode(1),
-        LINE_START "Quindle Error: ALLOC_BYTES: Unable to allocate memory\\.\n$");
+    EXPECT_EXIT(allocateBeyondMemory(true), ::testing::ExitedWithCode(1),
+                LINE_START "Quindle Error: ALLOC_BYTES: Unable to allocate memory\\.\n$");
 }
 
 #ifndef PERMULEX_SANITIZED
