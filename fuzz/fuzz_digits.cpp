@@ -247,6 +247,50 @@ void checkDigitOperations(const Digits &u, Digit d, std::uint32_t n) {
     mpz_clears(zu, expect, rem, nullptr);
 }
 
+// The reciprocal of v (top digit made non-zero) exactly and as an estimate,
+// and Barrett's division by each of u cut to at most 2n digits.
+void checkReciprocal(const Digits &u, const Digits &vIn) {
+    std::uint32_t n = static_cast<std::uint32_t>(vIn.size());
+    if (n == 0) return;
+    Digits v(vIn);
+    if (v[n - 1] == 0) v[n - 1] = 1;
+    std::uint32_t nu = static_cast<std::uint32_t>(u.size() < 2 * n ? u.size() : 2 * n);
+    mpz_t zu, zv, exact, got, eq, er;
+    mpz_inits(zu, zv, exact, got, eq, er, nullptr);
+    toMpz(zu, u.data(), nu);
+    toMpz(zv, v.data(), n);
+    mpz_ui_pow_ui(exact, 2, 64ul * n);
+    mpz_fdiv_q(exact, exact, zv);
+    mpz_fdiv_qr(eq, er, zu, zv);
+
+    Digits mu(n + 3, kJunk);
+    mpReciprocal(mu.data(), v.data(), n);
+    check(mu[n + 2] == kJunk, "mpReciprocal", "wrote past n + 2 digits");
+    toMpz(got, mu.data(), n + 2);
+    check(mpz_cmp(got, exact) == 0, "mpReciprocal", "floor(2^(64n) / v)");
+
+    Digits estimate(n + 3, kJunk);
+    mpReciprocalEstimate(estimate.data(), v.data(), n);
+    check(estimate[n + 2] == kJunk, "mpReciprocalEstimate", "wrote past n + 2 digits");
+    toMpz(got, estimate.data(), n + 2);
+    mpz_sub(got, got, exact);
+    check(mpz_cmp_si(got, 2) <= 0, "mpReciprocalEstimate", "more than two above the reciprocal");
+
+    std::uint32_t room = nu > 0 ? nu : 1;
+    for (int which = 0; which < 2; ++which) {
+        const Digit *reciprocal = which == 0 ? mu.data() : estimate.data();
+        const char *name = which == 0 ? "mpDivideByReciprocal (exact mu)"
+                                      : "mpDivideByReciprocal (estimated mu)";
+        Digits q(room + 1, kJunk), r(room + 1, kJunk);
+        check(mpDivideByReciprocal(q.data(), r.data(), u.data(), nu, v.data(), reciprocal, n) == 0,
+              name, "return value");
+        check(sameDigits(q.data(), fromMpz(eq, room), room), name, "quotient");
+        check(sameDigits(r.data(), fromMpz(er, room), room), name, "remainder");
+        check(q[room] == kJunk && r[room] == kJunk, name, "wrote past q or r");
+    }
+    mpz_clears(zu, zv, exact, got, eq, er, nullptr);
+}
+
 void checkDivide(const Digits &u, const Digits &v, std::uint8_t cutoffMode) {
     std::uint32_t nu = static_cast<std::uint32_t>(u.size());
     std::uint32_t nv = static_cast<std::uint32_t>(v.size());
@@ -284,6 +328,7 @@ void checkDivide(const Digits &u, const Digits &v, std::uint8_t cutoffMode) {
     check(sameDigits(r.data(), fromMpz(er, room), room), "mpDivideFast", "remainder");
     check(q[room] == kJunk && r[room] == kJunk, "mpDivideFast", "wrote past q or r");
     mpz_clears(zu, zv, eq, er, nullptr);
+    checkReciprocal(u, v);
 }
 
 void checkShifts(const Digits &u, std::uint32_t shift, std::uint32_t n) {
