@@ -46,8 +46,8 @@ int qn_resize(QnInt *b, std::uint32_t n) {
         // A byte size that does not fit the size type becomes the largest
         // size, which no allocator grants: the request then fails like any
         // other instead of wrapping round to a small array.
-        std::size_t bytes = SIZE_MAX;
-        if (n <= SIZE_MAX / sizeof(Digit)) bytes = static_cast<std::size_t>(n) * sizeof(Digit);
+        std::size_t bytes = static_cast<std::size_t>(n) * sizeof(Digit);
+        if (bytes / sizeof(Digit) != n) bytes = SIZE_MAX;
         Digit *grown = static_cast<Digit *>(std::malloc(bytes));
         if (grown == nullptr) {
             mpFree(b->digits, b->maxdigits);
