@@ -4,16 +4,7 @@
 # every input that once found a fault. In the sanitizer build these run
 # under AddressSanitizer and UndefinedBehaviorSanitizer like the rest.
 set(PERMULEX_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
-set(PERMULEX_LAYER_SOURCES arith/digits/mp_basic.cpp arith/digits/mp_mul.cpp
-    arith/digits/mp_div.cpp arith/digits/mp_conv.cpp arith/object/qn_object.cpp
-    arith/object/qn_arith.cpp)
-set(PERMULEX_LAYERS_PRESENT ON)
-foreach(source ${PERMULEX_LAYER_SOURCES})
-  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${source})
-    set(PERMULEX_LAYERS_PRESENT OFF)
-  endif()
-endforeach()
-if(PERMULEX_LAYERS_PRESENT AND EXISTS ${PERMULEX_FUZZ_DIR}/replay_main.cpp)
+if(EXISTS ${PERMULEX_FUZZ_DIR}/replay_main.cpp)
   set(PERMULEX_REPLAY_TARGETS digits)
   if(EXISTS ${PERMULEX_FUZZ_DIR}/fuzz_eval.cpp AND
      EXISTS ${PROJECT_SOURCE_DIR}/tests/support/reference_eval.cpp)
