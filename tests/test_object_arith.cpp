@@ -342,10 +342,13 @@ std::vector<Digit> randomOperand(std::mt19937 &rng) {
 struct Operands {
     QnInt *w, *u, *v;
     std::vector<Digit> uDigits, vDigits;
+    std::uint32_t uCount, vCount;
+    std::uint32_t n;  // the working length of u + v and u - v
     std::uint32_t wCapacity;
 };
 
-Operands makeOperands(std::mt19937 &rng) {
+// Random u and v, their values in zu and zv, and a w holding junk.
+Operands makeOperands(mpz_t zu, mpz_t zv, std::mt19937 &rng) {
     Operands o;
     o.uDigits = randomOperand(rng);
     o.vDigits = randomOperand(rng);
@@ -354,6 +357,17 @@ Operands makeOperands(std::mt19937 &rng) {
     std::vector<Digit> junk(rng() % 5, kJunk);
     o.w = makeObject(junk, rng() % 4);
     o.wCapacity = o.w->maxdigits;
+    toMpz(zu, o.uDigits);
+    toMpz(zv, o.vDigits);
+    o.uCount = static_cast<std::uint32_t>(o.uDigits.size());
+    o.vCount = static_cast<std::uint32_t>(o.vDigits.size());
+    // A single-digit v takes the shortcut, which works over u's count (at
+    // least 1); otherwise the longer count.
+    if (o.vCount == 1) {
+        o.n = o.uCount > 1 ? o.uCount : 1;
+    } else {
+        o.n = o.uCount > o.vCount ? o.uCount : o.vCount;
+    }
     return o;
 }
 
@@ -367,23 +381,26 @@ std::uint32_t grown(std::uint32_t capacity, std::uint32_t size) {
     return capacity > size ? capacity : size;
 }
 
+// A negative difference as n digits hold it: value + 2^(32n).
+void wrapNegative(mpz_t value, std::uint32_t n) {
+    if (mpz_sgn(value) >= 0) return;
+    testing_support::Mpz modulus;
+    mpz_ui_pow_ui(modulus.z, 2, 32 * n);
+    mpz_add(value, value, modulus.z);
+}
+
 const int kRandomCases = 3000;
 
 TEST(QnArithRandom, AddSubtractMultiplyAgainstGmp) {
     SCOPED_TRACE(seedNote());
     std::mt19937 rng = makeRng(3201);
-    mpz_t zu, zv, expect, got, modulus;
-    mpz_inits(zu, zv, expect, got, modulus, nullptr);
+    mpz_t zu, zv, expect, got;
+    mpz_inits(zu, zv, expect, got, nullptr);
     int cases = kRandomCases * static_cast<int>(testing_support::testScale());
     for (int i = 0; i < cases; ++i) {
-        Operands o = makeOperands(rng);
-        toMpz(zu, o.uDigits);
-        toMpz(zv, o.vDigits);
-        std::uint32_t uCount = static_cast<std::uint32_t>(o.uDigits.size());
-        std::uint32_t vCount = static_cast<std::uint32_t>(o.vDigits.size());
+        Operands o = makeOperands(zu, zv, rng);
+        const std::uint32_t uCount = o.uCount, vCount = o.vCount, n = o.n;
         bool shortcut = vCount == 1;
-        std::uint32_t n =
-            shortcut ? (uCount > 1 ? uCount : 1) : (uCount > vCount ? uCount : vCount);
         int op = i % 3;
         SCOPED_TRACE(::testing::Message()
                      << "case " << i << " op " << op << " counts " << uCount << ", " << vCount);
@@ -403,10 +420,7 @@ TEST(QnArithRandom, AddSubtractMultiplyAgainstGmp) {
             returned = qnSubtract(o.w, o.u, o.v);
             mpz_sub(expect, zu, zv);
             EXPECT_EQ(returned, mpz_sgn(expect) < 0 ? 1u : 0u);
-            if (mpz_sgn(expect) < 0) {
-                mpz_ui_pow_ui(modulus, 2, 32 * n);
-                mpz_add(expect, expect, modulus);
-            }
+            wrapNegative(expect, n);
             sizedTo = n;
             std::uint32_t count = shortcut ? n : digitCount(expect);
             EXPECT_EQ(o.w->ndigits, count);
@@ -434,23 +448,18 @@ TEST(QnArithRandom, AddSubtractMultiplyAgainstGmp) {
         freeOperands(o);
         if (::testing::Test::HasFailure()) break;
     }
-    mpz_clears(zu, zv, expect, got, modulus, nullptr);
+    mpz_clears(zu, zv, expect, got, nullptr);
 }
 
 TEST(QnArithRandom, InPlaceAndSquareForms) {
     SCOPED_TRACE(seedNote());
     std::mt19937 rng = makeRng(3202);
-    mpz_t zu, zv, expect, got, modulus;
-    mpz_inits(zu, zv, expect, got, modulus, nullptr);
+    mpz_t zu, zv, expect, got;
+    mpz_inits(zu, zv, expect, got, nullptr);
     int cases = kRandomCases * static_cast<int>(testing_support::testScale());
     for (int i = 0; i < cases; ++i) {
-        Operands o = makeOperands(rng);
-        toMpz(zu, o.uDigits);
-        toMpz(zv, o.vDigits);
-        std::uint32_t uCount = static_cast<std::uint32_t>(o.uDigits.size());
-        std::uint32_t vCount = static_cast<std::uint32_t>(o.vDigits.size());
-        std::uint32_t n =
-            vCount == 1 ? (uCount > 1 ? uCount : 1) : (uCount > vCount ? uCount : vCount);
+        Operands o = makeOperands(zu, zv, rng);
+        const std::uint32_t uCount = o.uCount;
         int form = i % 5;
         SCOPED_TRACE(::testing::Message() << "case " << i << " form " << form);
         switch (form) {
@@ -462,10 +471,7 @@ TEST(QnArithRandom, InPlaceAndSquareForms) {
             Digit borrow = qnSubtract(o.u, o.u, o.v);
             mpz_sub(expect, zu, zv);
             EXPECT_EQ(borrow, mpz_sgn(expect) < 0 ? 1u : 0u);
-            if (mpz_sgn(expect) < 0) {
-                mpz_ui_pow_ui(modulus, 2, 32 * n);
-                mpz_add(expect, expect, modulus);
-            }
+            wrapNegative(expect, o.n);
             break;
         }
         case 2:  // u + u, u - u, u * u with u = v
@@ -504,10 +510,7 @@ TEST(QnArithRandom, InPlaceAndSquareForms) {
                 Digit borrow = qnSubtractDigit(o.u, o.u, d);
                 mpz_sub_ui(expect, zu, d);
                 EXPECT_EQ(borrow, mpz_sgn(expect) < 0 ? 1u : 0u);
-                if (mpz_sgn(expect) < 0) {
-                    mpz_ui_pow_ui(modulus, 2, 32 * k);
-                    mpz_add(expect, expect, modulus);
-                }
+                wrapNegative(expect, k);
                 EXPECT_EQ(o.u->ndigits, k);
                 break;
             }
@@ -527,7 +530,7 @@ TEST(QnArithRandom, InPlaceAndSquareForms) {
         freeOperands(o);
         if (::testing::Test::HasFailure()) break;
     }
-    mpz_clears(zu, zv, expect, got, modulus, nullptr);
+    mpz_clears(zu, zv, expect, got, nullptr);
 }
 
 TEST(QnArithRandom, DivisionRebuildsTheDividend) {
