@@ -79,7 +79,7 @@ std::uint32_t digitsFor(const std::string &decimal) {
 
 // Values whose decimal form has long runs of zeros or nines inside, which a
 // chunk printed with fewer than nine characters would shorten.
-std::vector<std::string> specialDecimals() {
+std::vector<std::string> boundaryDecimals() {
     std::vector<std::string> out = {"0", "1", "9", "10", "999999999", "1000000000",
                                     "1000000001", "4294967295", "4294967296",
                                     "1000000000000000001", "18446744073709551616"};
@@ -118,7 +118,7 @@ TEST_F(FastConversion, WritingMatchesBytePathAndGmp) {
     SCOPED_TRACE(seedNote());
     std::mt19937 rng = makeRng(21);
     std::vector<std::vector<Digit>> values;
-    for (const std::string &s : specialDecimals()) values.push_back(digitsOf(s, digitsFor(s)));
+    for (const std::string &s : boundaryDecimals()) values.push_back(digitsOf(s, digitsFor(s)));
     for (std::uint32_t n = 0; n < 70; ++n) values.push_back(randomDigits(rng, n));
     for (const Tuning &t : kTunings) {
         mpToDecimalLeafDigits = t.toLeaf;
@@ -158,7 +158,7 @@ TEST_F(FastConversion, ShortBuffersAndZeroMatchBytePath) {
 TEST_F(FastConversion, ReadingMatchesBytePathAndGmp) {
     SCOPED_TRACE(seedNote());
     std::mt19937 rng = makeRng(22);
-    std::vector<std::string> decimals = specialDecimals();
+    std::vector<std::string> decimals = boundaryDecimals();
     for (std::uint32_t i = 0; i < 60; ++i) {
         std::string s(1 + rng() % 700, '0');
         for (char &c : s) c = static_cast<char>('0' + rng() % 10);
