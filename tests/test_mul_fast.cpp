@@ -276,6 +276,23 @@ TEST_F(FastMultiplication, AllOnesAtTransformSizesMatchesClosedForm) {
     EXPECT_EQ(square(u), squareExpected);
 }
 
+TEST_F(FastMultiplication, ProductsOfTwoOperandsAboveTheSplitLimitAreSplit) {
+    // Both operands longer than mpNttSplitDigits and together longer than
+    // one transform can take (mpNttMaxDigits): factorial(2 * 10^7) has such
+    // a top product. (B^n - 1)^2 = B^(2n) - 2 B^n + 1 as the closed form.
+#ifdef PERMULEX_SANITIZED
+    GTEST_SKIP() << "operands of 25 MB each";
+#else
+    const std::uint32_t n = mpNttMaxDigits / 2 + 1;
+    std::vector<Digit> u(n, 0xffffffffu), v(n, 0xffffffffu);
+    std::vector<Digit> expected(2 * n, 0xffffffffu);
+    expected[0] = 1;
+    for (std::uint32_t i = 1; i < n; ++i) expected[i] = 0;
+    expected[n] = 0xfffffffeu;
+    EXPECT_TRUE(product(u, v) == expected);
+#endif
+}
+
 TEST_F(FastMultiplication, QnMultiplyKeepsItsResultCounts) {
     SCOPED_TRACE(testing_support::seedNote());
     std::mt19937 rng = makeRng(4);

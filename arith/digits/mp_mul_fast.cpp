@@ -82,7 +82,10 @@ ProductMethod chooseProductMethod(std::uint32_t udigits, std::uint32_t vdigits, 
         return methodSquareKaratsuba;
     }
     if (vdigits < mpKaratsubaCutoff) return udigits == vdigits ? methodSchoolbook : methodRectangular;
-    if (vdigits >= mpNttCutoff && udigits <= mpNttSplitDigits - vdigits) return methodNtt;
+    if (vdigits >= mpNttCutoff && vdigits <= mpNttSplitDigits &&
+        udigits <= mpNttSplitDigits - vdigits) {
+        return methodNtt;
+    }
     if (udigits > vdigits) return methodUnbalanced;
     if (udigits < mpToom3Cutoff || udigits < 5) return methodKaratsuba;
     if (udigits < mpNttCutoff) return methodToom3;
