@@ -8,9 +8,12 @@
 #include <gmp.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "arith/digits/mp.h"
 #include "tests/support/test_support.h"
@@ -326,6 +329,25 @@ TEST_F(FastConversion, MillionsOfDigitsMatchGmp) {
         EXPECT_TRUE(back == a) << "shape " << shape;
     }
     mpz_clear(z);
+}
+
+// A value whose decimal text would be longer than a 32-bit count can hold
+// (0x1c000000 digits, 4.5 * 10^9 decimal characters): the calloc'd digits
+// stay untouched but for the top one. The alarm ends a conversion that
+// would otherwise set off on a buffer sized from a wrapped bit count.
+void writeTooLongToCount() {
+    const std::uint32_t n = 0x1c000000u;
+    Digit *a = static_cast<Digit *>(std::calloc(n, sizeof(Digit)));
+    if (a == nullptr) std::_Exit(3);
+    a[n - 1] = 1;
+    alarm(10);
+    mpToDecimalText(a, n, nullptr, 0);
+    std::_Exit(2);
+}
+
+TEST(DecimalWritingDeathTest, TextBeyondA32BitLengthIsFatal) {
+    EXPECT_EXIT(writeTooLongToCount(), ::testing::ExitedWithCode(1),
+                "Quindle Error: ALLOC_BYTES: Unable to allocate memory\\.\n$");
 }
 
 }  // namespace

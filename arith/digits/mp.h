@@ -304,7 +304,7 @@ std::uint32_t mpToDecimalTextFast(const Digit *a, std::uint32_t ndigits, char *t
                                   std::uint32_t textmax);
 
 // mpPrintDecimal's output (prefix, the decimal value, suffix, each through
-// printf "%s"), converting once into a buffer sized from the bit length.
+// printf "%s"), converting once into a buffer sized from the digit count.
 void mpPrintDecimalFast(const char *prefix, const Digit *a, std::uint32_t ndigits,
                         const char *suffix);
 

@@ -204,8 +204,8 @@ std::uint32_t mpToDecimalText(const Digit *a, std::uint32_t ndigits, char *text,
 
 void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits,
                     const char *suffix) {
-    // A large value is converted once, into a buffer sized from its bit
-    // length; the output is the same.
+    // A large value is converted once, into a buffer sized from its digit
+    // count; the output is the same.
     if (mpSignificantDigits(a, ndigits) >= mpToDecimalFastCutoff) {
         mpPrintDecimalFast(prefix, a, ndigits, suffix);
         return;

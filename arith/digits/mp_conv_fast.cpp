@@ -31,6 +31,7 @@
 #include <cstring>
 
 #include "arith/digits/mp.h"
+#include "arith/object/qn.h"
 
 // Measured on this kind of machine with a timing program that converts
 // random values of each size by both paths (-O3, one core):
@@ -354,15 +355,20 @@ std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits, PowerTa
     return written + (kChunkChars << k);
 }
 
-// An upper bound of the decimal length of a value of `bits` bits:
-// bits * log10(2) + 1 < bits / 3 + 2.
-std::uint32_t decimalLengthBound(std::uint32_t bits) { return bits / 3 + 2; }
+// An upper bound of the decimal length of a value of `used` digits:
+// 32 * used * log10(2) + 1 < 9 * used + 2 * used / 3 + 2. Taken from the
+// digit count because the bit count of 2^27 digits or more wraps. A text
+// longer than a 32-bit count can hold cannot be allocated, so that is fatal.
+std::uint32_t decimalLengthBound(std::uint32_t used) {
+    if (used > 0xfffffff0u / 10) qnFatal("ALLOC_BYTES: Unable to allocate memory.");
+    return 9 * used + 2 * used / 3 + 2;
+}
 
 // The decimal text of the non-zero a (used significant digits) into a fresh
 // buffer of *size bytes, terminated; returns its length.
 std::uint32_t decimalString(char **text, std::uint32_t *size, const Digit *a,
                             std::uint32_t used) {
-    *size = decimalLengthBound(mpBitLength(a, used)) + 1;
+    *size = decimalLengthBound(used) + 1;
     *text = reinterpret_cast<char *>(ALLOC_BYTES(*size));
     PowerTable table;
     buildPowersUpToDigits(&table, used);
