@@ -83,7 +83,7 @@ Digit *mpAlloc(std::uint32_t ndigits);
 void mpFree(Digit *a, std::uint32_t ndigits);
 
 // ---------------------------------------------------------------------------
-// Multiplication (mp_mul.cpp). The specified schoolbook product; the base
+// Multiplication (mp_mul.cpp). The schoolbook product; the base
 // case and the reference of every faster product.
 // ---------------------------------------------------------------------------
 
