@@ -180,6 +180,9 @@ void binomialByPrimes(QnInt *result, int n, int k) {
             }
             for (std::uint32_t e = 0; e < exponent; ++e) appendFactor(&list, p);
         }
+        // The sieve reflects n, an operand, so it is wiped like the digits.
+        volatile unsigned char *wipe = composite;
+        for (std::uint32_t i = bytes; i-- > 0;) wipe[i] = 0;
         std::free(composite);
     }
     storeProduct(result, &list);
