@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
+
+#include <unistd.h>
 
 #include "arith/digits/mp.h"
 #include "arith/object/qn.h"
@@ -291,6 +294,23 @@ TEST_F(FastMultiplication, ProductsOfTwoOperandsAboveTheSplitLimitAreSplit) {
     expected[n] = 0xfffffffeu;
     EXPECT_TRUE(product(u, v) == expected);
 #endif
+}
+
+// Operands of 0x30000000 digits each (3 GB): the Karatsuba scratch of their
+// product is more digits than a 32-bit count holds. The call must end
+// through qnFatal before it touches the arrays, so small ones stand in for
+// them; the alarm ends a call that would set off into them instead.
+void multiplyBeyondAScratchCount() {
+    const std::uint32_t n = 0x30000000u;
+    static Digit u[4], v[4], w[8];
+    alarm(10);
+    mpProduct(w, u, n, v, n);
+    std::_Exit(2);
+}
+
+TEST(FastMultiplicationDeathTest, ScratchBeyondA32BitCountIsFatal) {
+    EXPECT_EXIT(multiplyBeyondAScratchCount(), ::testing::ExitedWithCode(1),
+                "Quindle Error: mpAlloc: Unable to allocate memory\\.\n$");
 }
 
 TEST_F(FastMultiplication, QnMultiplyKeepsItsResultCounts) {

@@ -103,7 +103,9 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits);
 // 3-way, dedicated squares, unbalanced operands in balanced pieces, and a
 // three-prime number-theoretic transform, chosen by size in mpProduct. Every
 // method gives exactly the digits mpMultiply gives. Scratch comes from
-// mpAlloc and goes back wiped through mpFree; nothing keeps state.
+// mpAlloc and goes back wiped through mpFree; nothing keeps state. Scratch
+// beyond 2^32 - 1 digits (operands of about 7 * 10^8 digits) is fatal with
+// mpAlloc's message.
 // ---------------------------------------------------------------------------
 
 // Cutoffs of mpProduct's choice of method. Unit: digits of the shorter

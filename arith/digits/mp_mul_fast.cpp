@@ -21,6 +21,7 @@
 
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_inline.h"
+#include "arith/object/qn.h"
 
 // Cutoffs. Unit: digits of the shorter operand (of the operand, for
 // squares). Measured one rung at a time with a timing program on random
@@ -147,6 +148,24 @@ int absoluteDifference(Digit *d, const Digit *a, std::uint32_t adigits, const Di
     return 1;
 }
 
+// Scratch counts saturate at 2^32 - 1: operands of about 7 * 10^8 digits
+// and more would need more scratch than a 32-bit count holds, and a wrapped
+// count would allocate too little. allocateScratch refuses the saturated one.
+const std::uint32_t countLimit = 0xffffffffu;
+
+std::uint32_t addCounts(std::uint32_t a, std::uint32_t b) {
+    return a > countLimit - b ? countLimit : a + b;
+}
+
+std::uint32_t scaleCount(std::uint32_t factor, std::uint32_t a) {
+    return a > countLimit / factor ? countLimit : factor * a;
+}
+
+Digit *allocateScratch(std::uint32_t ndigits) {
+    if (ndigits == countLimit) qnFatal("mpAlloc: Unable to allocate memory.");
+    return mpAlloc(ndigits);
+}
+
 void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                         std::uint32_t vdigits, Digit *scratch);
 
@@ -163,7 +182,7 @@ std::uint32_t karatsubaScratch(std::uint32_t n, bool square) {
     // m-digit ones when a cutoff lies between h and m.
     std::uint32_t child = productScratch(m, m, square);
     std::uint32_t low = productScratch(n / 2, n / 2, square);
-    return 6 * m + 1 + (low > child ? low : child);
+    return addCounts(scaleCount(6, m), addCounts(1, low > child ? low : child));
 }
 
 void karatsuba(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit *scratch) {
@@ -269,7 +288,7 @@ std::uint32_t toom3ScratchDigits(std::uint32_t n, bool square) {
         std::uint32_t other = productScratch(size, size, square);
         if (other > child) child = other;
     }
-    return 12 * (k + 1) + child;
+    return addCounts(scaleCount(12, k + 1), child);
 }
 
 void toom3(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit *scratch) {
@@ -383,7 +402,7 @@ std::uint32_t unbalancedScratch(std::uint32_t udigits, std::uint32_t vdigits) {
         std::uint32_t lastChild = productScratch(vdigits, last, false);
         if (lastChild > child) child = lastChild;
     }
-    return 2 * vdigits + child;
+    return addCounts(scaleCount(2, vdigits), child);
 }
 
 void unbalanced(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
@@ -479,7 +498,7 @@ void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                std::uint32_t vdigits) {
     bool square = (u == v && udigits == vdigits);
     std::uint32_t scratchDigits = productScratch(udigits, vdigits, square);
-    Digit *scratch = scratchDigits != 0 ? mpAlloc(scratchDigits) : nullptr;
+    Digit *scratch = scratchDigits != 0 ? allocateScratch(scratchDigits) : nullptr;
     productWithScratch(w, u, udigits, v, vdigits, scratch);
     mpFree(scratch, scratchDigits);
 }
@@ -492,7 +511,7 @@ void mpSchoolbookSquare(Digit *w, const Digit *u, std::uint32_t ndigits) {
 void mpKaratsubaProduct(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
     assert(ndigits >= 2);
     std::uint32_t scratchDigits = karatsubaScratch(ndigits, u == v);
-    Digit *scratch = mpAlloc(scratchDigits);
+    Digit *scratch = allocateScratch(scratchDigits);
     karatsuba(w, u, v, ndigits, scratch);
     mpFree(scratch, scratchDigits);
 }
@@ -500,7 +519,7 @@ void mpKaratsubaProduct(Digit *w, const Digit *u, const Digit *v, std::uint32_t 
 void mpToom3Product(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
     assert(ndigits >= 5);
     std::uint32_t scratchDigits = toom3ScratchDigits(ndigits, u == v);
-    Digit *scratch = mpAlloc(scratchDigits);
+    Digit *scratch = allocateScratch(scratchDigits);
     toom3(w, u, v, ndigits, scratch);
     mpFree(scratch, scratchDigits);
 }
@@ -509,7 +528,7 @@ void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const 
                          std::uint32_t vdigits) {
     assert(udigits > vdigits && vdigits >= 1);
     std::uint32_t scratchDigits = unbalancedScratch(udigits, vdigits);
-    Digit *scratch = mpAlloc(scratchDigits);
+    Digit *scratch = allocateScratch(scratchDigits);
     unbalanced(w, u, udigits, v, vdigits, scratch);
     mpFree(scratch, scratchDigits);
 }
