@@ -6,6 +6,7 @@
 #include <gmp.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -614,6 +615,24 @@ TEST(QnArithRandom, DivisionRebuildsTheDividend) {
         if (::testing::Test::HasFailure()) break;
     }
     mpz_clears(zu, zv, zq, zr, expectQ, expectR, check, nullptr);
+}
+
+// Operands whose count is 2^31 digits: the product's 2^32 digits cannot be
+// counted. The call must end through qnFatal before it sizes anything, so
+// records that claim the count over small arrays stand in for the 8 GB
+// operands.
+void multiplyBeyondAProductCount() {
+    static Digit digits[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    QnInt u = {digits[0], 0x80000000u, 0x80000000u};
+    QnInt v = {digits[1], 0x80000000u, 0x80000000u};
+    QnInt *w = qnNew();
+    qnMultiply(w, &u, &v);
+    std::_Exit(2);
+}
+
+TEST(QnArithDeathTest, ProductBeyondA32BitCountIsFatal) {
+    EXPECT_EXIT(multiplyBeyondAProductCount(), ::testing::ExitedWithCode(1),
+                "Quindle Error: qn_resize: Failed to realloc memory\\.\n$");
 }
 
 }  // namespace

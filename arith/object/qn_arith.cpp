@@ -62,6 +62,8 @@ int qnMultiply(QnInt *w, QnInt *u, QnInt *v) {
     // the general path.
     if (u->ndigits == 1) return qnMultiplyDigit(w, v, u->digits[0]);
     std::uint32_t n = largerCount(u, v);
+    // 2n digits must be a count; a larger product could not be sized.
+    if (n > 0x7fffffffu) qnFatal("qn_resize: Failed to realloc memory.");
     qn_resize(v, n);
     qn_resize(u, n);
     qn_resize(w, 2 * n);
