@@ -333,6 +333,15 @@ void backwardFirstStages(Digit *a, std::uint32_t m, const Digit *roots, const do
     }
 }
 
+// g++ 12 at -O3 reports the lane vectors of the next two functions as
+// maybe used uninitialised in their AVX2 builds, though each is loaded whole
+// before any use (initialising them does not quiet it); with -Werror that
+// stopped the optimised build.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // The last three decimation-in-frequency stages (half = 4, 2, 1) work
 // inside blocks of eight points, too short for lanes along the block. Here
 // eight blocks are taken at once, turned so that lane b holds block b
@@ -433,6 +442,9 @@ __attribute__((target_clones("avx2", "default"))) void backwardFirstThreeStages(
         }
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void forwardTransform(Digit *a, std::uint32_t m, const Digit *roots, const double *quotients,
                       Digit p) {
