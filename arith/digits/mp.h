@@ -268,6 +268,18 @@ void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits);
 // about one product; good enough for mpDivideByReciprocal.
 void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits);
 
+// One Newton step for a reciprocal of v (n digits). s (sdigits digits)
+// approximates 2^(32(n+h)) / v; with D = 2^(32(n+h)) - v * s, whose top
+// digit within n + h + 1 digits is 0 or all ones (|D| is about 2^(32n)),
+// x (room digits, zero on entry) receives
+//   s * 2^(32 l) + sign(D) * floor(s * |D| / 2^(32 shift))   mod 2^(32 room).
+// The callers choose l, h and shift so that this is the next, twice as
+// precise, reciprocal. x does not overlap v or s. Allocates scratch (fatal
+// on failure).
+void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const Digit *v,
+                            std::uint32_t n, const Digit *s, std::uint32_t sdigits,
+                            std::uint32_t h, std::uint32_t shift);
+
 // q = floor(u / v), r = u mod v, each over udigits digits (at least 1 when
 // udigits is 0), given mu from mpReciprocal or mpReciprocalEstimate of
 // (v, vdigits). Requires v[vdigits-1] != 0 and u < 2^(64*vdigits) (at most

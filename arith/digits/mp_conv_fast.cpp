@@ -139,46 +139,10 @@ void scaledReciprocal(PowerTable *table, std::uint32_t k) {
     const Digit *estimate = square + drop;
     std::uint32_t estimateDigits = mpSignificantDigits(estimate, squareDigits - drop);
 
-    // D = 2^(32(n+h)) - P(k) * S within n + h + 1 digits; P(k) * S has at
-    // most n + h + 1 digits since S <= 2^(32(n+h)) / P(k) + small.
-    std::uint32_t dDigits = n + h + 1;
-    std::uint32_t productDigits = n + estimateDigits > dDigits ? n + estimateDigits : dDigits;
-    Digit *product = mpAlloc(productDigits);
-    mpProduct(product, table->power[k], n, estimate, estimateDigits);
-    Digit *d = mpAlloc(dDigits);
-    d[n + h] = 1;
-    mpSubtract(d, d, product, dDigits);
-    bool negative = d[dDigits - 1] != 0;
-    if (negative) {
-        Digit carry = 1;
-        for (std::uint32_t i = 0; i < dDigits; ++i) {
-            d[i] = ~d[i] + carry;
-            carry = (carry != 0 && d[i] == 0) ? 1 : 0;
-        }
-    }
-    std::uint32_t dUsed = mpSignificantDigits(d, dDigits);
-
-    for (std::uint32_t i = 0; i < estimateDigits && l + i < room; ++i) nu[l + i] = estimate[i];
-    if (dUsed != 0) {
-        std::uint32_t cDigits = estimateDigits + dUsed;
-        Digit *correction = mpAlloc(cDigits);
-        mpProduct(correction, estimate, estimateDigits, d, dUsed);
-        std::uint32_t shift = 2 * h - 2 * kGuard;
-        if (cDigits > shift) {
-            Digit *term = mpAlloc(room);
-            std::uint32_t termDigits = cDigits - shift < room ? cDigits - shift : room;
-            mpCopy(term, correction + shift, termDigits);
-            if (negative) {
-                mpSubtract(nu, nu, term, room);
-            } else {
-                mpAdd(nu, nu, term, room);
-            }
-            mpFree(term, room);
-        }
-        mpFree(correction, cDigits);
-    }
-    mpFree(d, dDigits);
-    mpFree(product, productDigits);
+    // One Newton step from S with D = 2^(32(n+h)) - P(k) * S; the product
+    // S * D is scaled down by 2h - 2g digits into nu's precision.
+    mpReciprocalNewtonStep(nu, room, l, table->power[k], n, estimate, estimateDigits, h,
+                           2 * h - 2 * kGuard);
     mpFree(square, squareDigits);
 }
 
@@ -193,6 +157,18 @@ void divideByPower(Digit *q, Digit *r, const Digit *x, std::uint32_t ndigits, st
     mpDivideByReciprocal(q, r, x, ndigits, table->power[k], table->scaled[k] + 2 * kGuard, n);
 }
 
+// Appends P(levels) = P(levels-1)^2 to the table.
+void appendSquaredPower(PowerTable *table) {
+    std::uint32_t last = table->levels - 1;
+    std::uint32_t length = table->length[last];
+    Digit *square = mpAlloc(2 * length);
+    mpProduct(square, table->power[last], length, table->power[last], length);
+    table->power[last + 1] = square;
+    table->allocated[last + 1] = 2 * length;
+    table->length[last + 1] = mpSignificantDigits(square, 2 * length);
+    table->levels = last + 2;
+}
+
 // Builds P(0), P(1), ... for writing a value of maxDigits digits: every
 // power that may be at or below such a value.
 void buildPowersUpToDigits(PowerTable *table, std::uint32_t maxDigits) {
@@ -203,12 +179,7 @@ void buildPowersUpToDigits(PowerTable *table, std::uint32_t maxDigits) {
         std::uint32_t last = table->levels - 1;
         std::uint32_t length = table->length[last];
         if (2 * length - 1 > maxDigits) break;
-        Digit *square = mpAlloc(2 * length);
-        mpProduct(square, table->power[last], length, table->power[last], length);
-        table->power[last + 1] = square;
-        table->allocated[last + 1] = 2 * length;
-        table->length[last + 1] = mpSignificantDigits(square, 2 * length);
-        table->levels = last + 2;
+        appendSquaredPower(table);
     }
 }
 
@@ -218,16 +189,7 @@ void buildPowersForChars(PowerTable *table, std::uint32_t chars) {
     startPowers(table);
     // 9 * 2^28 already exceeds any run a 32-bit length can count, and
     // stopping there keeps the shift from overflowing.
-    while (table->levels < 28 && (kChunkChars << table->levels) < chars) {
-        std::uint32_t last = table->levels - 1;
-        std::uint32_t length = table->length[last];
-        Digit *square = mpAlloc(2 * length);
-        mpProduct(square, table->power[last], length, table->power[last], length);
-        table->power[last + 1] = square;
-        table->allocated[last + 1] = 2 * length;
-        table->length[last + 1] = mpSignificantDigits(square, 2 * length);
-        table->levels = last + 2;
-    }
+    while (table->levels < 28 && (kChunkChars << table->levels) < chars) appendSquaredPower(table);
 }
 
 void freePowers(PowerTable *table) {

@@ -303,14 +303,23 @@ void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n, bool exact) {
     newtonReciprocal(muHigh, v + l, h, false);
     std::uint32_t muDigits = mpSignificantDigits(muHigh, h + 2);
 
-    // D = 2^(32(n+h)) - v * muHigh, of size about 2^(32n): its top digit
-    // within n + h + 1 digits is 0 or all ones.
+    mpReciprocalNewtonStep(x, n + 2, l, v, n, muHigh, muDigits, h, 2 * h);
+    mpFree(muHigh, h + 2);
+    if (exact) fixReciprocal(x, v, n);
+}
+
+}  // namespace
+
+void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const Digit *v,
+                            std::uint32_t n, const Digit *s, std::uint32_t sdigits,
+                            std::uint32_t h, std::uint32_t shift) {
     std::uint32_t dDigits = n + h + 1;
+    std::uint32_t productDigits = n + sdigits > dDigits ? n + sdigits : dDigits;
+    Digit *product = mpAlloc(productDigits);
+    mpProduct(product, v, n, s, sdigits);
     Digit *d = mpAlloc(dDigits);
-    Digit *product = mpAlloc(dDigits);
-    mpProduct(product, v, n, muHigh, muDigits);
     d[n + h] = 1;
-    mpSubtract(d, d, product, dDigits);  // product has n + h + 1 digits at most
+    mpSubtract(d, d, product, dDigits);  // v * s has n + h + 1 digits at most
     bool negative = d[dDigits - 1] != 0;
     if (negative) {
         // d = -d modulo 2^(32 dDigits): complement, then add one.
@@ -322,32 +331,27 @@ void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n, bool exact) {
     }
     std::uint32_t dUsed = mpSignificantDigits(d, dDigits);
 
-    for (std::uint32_t i = 0; i < muDigits; ++i) x[l + i] = muHigh[i];
+    for (std::uint32_t i = 0; i < sdigits && l + i < room; ++i) x[l + i] = s[i];
     if (dUsed != 0) {
-        std::uint32_t cDigits = muDigits + dUsed;
+        std::uint32_t cDigits = sdigits + dUsed;
         Digit *correction = mpAlloc(cDigits);
-        mpProduct(correction, muHigh, muDigits, d, dUsed);
-        if (cDigits > 2 * h) {
-            std::uint32_t shifted = cDigits - 2 * h;
-            if (shifted > n + 2) shifted = n + 2;
-            Digit *term = mpAlloc(n + 2);
-            mpCopy(term, correction + 2 * h, shifted);
+        mpProduct(correction, s, sdigits, d, dUsed);
+        if (cDigits > shift) {
+            std::uint32_t termDigits = cDigits - shift < room ? cDigits - shift : room;
+            Digit *term = mpAlloc(room);
+            mpCopy(term, correction + shift, termDigits);
             if (negative) {
-                mpSubtract(x, x, term, n + 2);
+                mpSubtract(x, x, term, room);
             } else {
-                mpAdd(x, x, term, n + 2);
+                mpAdd(x, x, term, room);
             }
-            mpFree(term, n + 2);
+            mpFree(term, room);
         }
         mpFree(correction, cDigits);
     }
-    mpFree(product, dDigits);
     mpFree(d, dDigits);
-    mpFree(muHigh, h + 2);
-    if (exact) fixReciprocal(x, v, n);
+    mpFree(product, productDigits);
 }
-
-}  // namespace
 
 void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits) {
     assert(vdigits != 0 && v[vdigits - 1] != 0);
