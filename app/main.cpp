@@ -5,55 +5,54 @@
 
 #include "app/app.h"
 
-int main(int argc, char *argv[])
-{
-    if (argc < 2) {
-        showUsage(1);
-    }
+int main(int argc, char *argv[]) {
+  if (argc < 2) {
+    showUsage(1);
+  }
 
-    for (int option = nextOption(argc, argv, "hqLV"); option != -1;
-         option = nextOption(argc, argv, "hqLV")) {
-        if (option == 'q') {
-            quietMode = true;
-        } else if (option == 'h') {
-            showUsage(0);
-        } else if (option == 'V') {
-            showVersion();
-        } else if (option == 'L') {
-            showLicence();
-        } else {
-            fprintf(stderr, "Invalid option.\n");
-            showUsage(1);
-        }
+  for (int option = nextOption(argc, argv, "hqLV"); option != -1;
+       option = nextOption(argc, argv, "hqLV")) {
+    if (option == 'q') {
+      quietMode = true;
+    } else if (option == 'h') {
+      showUsage(0);
+    } else if (option == 'V') {
+      showVersion();
+    } else if (option == 'L') {
+      showLicence();
+    } else {
+      fprintf(stderr, "Invalid option.\n");
+      showUsage(1);
     }
+  }
 
-    // The expression is every argument after the options, joined with
-    // nothing between them; its buffer is sized exactly.
-    std::size_t textBytes = 1;
-    for (int i = optionIndex; i < argc; i++) {
-        textBytes += strlen(argv[i]);
-    }
-    char *text = static_cast<char *>(malloc(textBytes));
-    if (text == nullptr) {
-        fprintf(stderr, "Memory allocation failed.\n");
-        return 1;
-    }
-    text[0] = '\0';
-    char *tail = text;
-    for (int i = optionIndex; i < argc; i++) {
-        std::size_t length = strlen(argv[i]);
-        memcpy(tail, argv[i], length);
-        tail += length;
-    }
-    *tail = '\0';
+  // The expression is every argument after the options, joined with
+  // nothing between them; its buffer is sized exactly.
+  std::size_t textBytes = 1;
+  for (int i = optionIndex; i < argc; i++) {
+    textBytes += strlen(argv[i]);
+  }
+  char *text = static_cast<char *>(malloc(textBytes));
+  if (text == nullptr) {
+    fprintf(stderr, "Memory allocation failed.\n");
+    return 1;
+  }
+  text[0] = '\0';
+  char *tail = text;
+  for (int i = optionIndex; i < argc; i++) {
+    std::size_t length = strlen(argv[i]);
+    memcpy(tail, argv[i], length);
+    tail += length;
+  }
+  *tail = '\0';
 
-    int status = runEvaluation(text);
-    // The text holds the literals' digits: wipe it, last byte first, through
-    // a volatile pointer so the stores are not dropped before free.
-    volatile char *wipe = text;
-    for (std::size_t i = textBytes; i > 0; i--) {
-        wipe[i - 1] = '\0';
-    }
-    free(text);
-    return status;
+  int status = runEvaluation(text);
+  // The text holds the literals' digits: wipe it, last byte first, through
+  // a volatile pointer so the stores are not dropped before free.
+  volatile char *wipe = text;
+  for (std::size_t i = textBytes; i > 0; i--) {
+    wipe[i - 1] = '\0';
+  }
+  free(text);
+  return status;
 }

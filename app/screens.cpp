@@ -56,52 +56,46 @@ const char expressionHelp[] =
     "Division is *integer* division where the fractional part is discarded.\n"
     "Negative numbers raise an error, e.g. `2-5+10` is invalid.\n";
 
-void printVersionLine()
-{
-    char versionText[128];
-    snprintf(versionText, sizeof versionText, "%d.%d.%d %s [compiled %s]",
-             PERMULEX_VERSION_MAJOR, PERMULEX_VERSION_MINOR, PERMULEX_VERSION_PATCH,
-             widthTag, PERMULEX_BUILD_TIME);
-    printf("%s %s\n", programName, versionText);
+void printVersionLine() {
+  char versionText[128];
+  snprintf(versionText, sizeof versionText, "%d.%d.%d %s [compiled %s]", PERMULEX_VERSION_MAJOR,
+           PERMULEX_VERSION_MINOR, PERMULEX_VERSION_PATCH, widthTag, PERMULEX_BUILD_TIME);
+  printf("%s %s\n", programName, versionText);
 }
 
 }  // namespace
 
-void showVersion()
-{
-    printVersionLine();
-    printf("\n%s\n", authorLine);
-    printf("%s\n", copyrightLine);
-    printf("%s\n", referenceLine);
-    exit(finishOutput(0));
+void showVersion() {
+  printVersionLine();
+  printf("\n%s\n", authorLine);
+  printf("%s\n", copyrightLine);
+  printf("%s\n", referenceLine);
+  exit(finishOutput(0));
 }
 
-void showLicence()
-{
-    printVersionLine();
-    printf("%s\n", copyrightLine);
-    printf("\n");
-    printf("%s\n", referenceLine);
-    exit(finishOutput(0));
+void showLicence() {
+  printVersionLine();
+  printf("%s\n", copyrightLine);
+  printf("\n");
+  printf("%s\n", referenceLine);
+  exit(finishOutput(0));
 }
 
-void showUsage(int status)
-{
-    if (status != 0) {
-        fprintf(stderr, "%s: Incorrect syntax.\n", programName);
-    }
-    printf("Usage: %s [OPTIONS] <expression>\n", programName);
-    printf("%s", optionsText);
-    printf("%s", expressionHelp);
-    exit(finishOutput(status));
+void showUsage(int status) {
+  if (status != 0) {
+    fprintf(stderr, "%s: Incorrect syntax.\n", programName);
+  }
+  printf("Usage: %s [OPTIONS] <expression>\n", programName);
+  printf("%s", optionsText);
+  printf("%s", expressionHelp);
+  exit(finishOutput(status));
 }
 
-int finishOutput(int status)
-{
-    // A full disk or a closed pipe must not pass for success.
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "Write error.\n");
-        return 1;
-    }
-    return status;
+int finishOutput(int status) {
+  // A full disk or a closed pipe must not pass for success.
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    fprintf(stderr, "Write error.\n");
+    return 1;
+  }
+  return status;
 }

@@ -18,181 +18,186 @@
 namespace {
 
 std::vector<Digit> randomOperand(std::uint32_t n, std::uint32_t salt) {
-    std::mt19937 rng(0x5eed0000u + salt * 7919u + n);
-    std::vector<Digit> a(n);
-    for (auto &d : a) d = static_cast<Digit>(rng());
-    if (n > 0 && a[n - 1] == 0) a[n - 1] = 1;
-    return a;
+  std::mt19937 rng(0x5eed0000u + salt * 7919u + n);
+  std::vector<Digit> a(n);
+  for (auto &d : a)
+    d = static_cast<Digit>(rng());
+  if (n > 0 && a[n - 1] == 0)
+    a[n - 1] = 1;
+  return a;
 }
 
 // A decimal text of the same magnitude as an n-Digit number.
 std::string randomDecimal(std::uint32_t n) {
-    std::mt19937 rng(0xdec0000u + n);
-    std::uint32_t length = static_cast<std::uint32_t>(n * 9.6329598612473982);
-    if (length == 0) length = 1;
-    std::string text(length, '0');
-    for (auto &c : text) c = static_cast<char>('0' + rng() % 10);
-    text[0] = '7';
-    return text;
+  std::mt19937 rng(0xdec0000u + n);
+  std::uint32_t length = static_cast<std::uint32_t>(n * 9.6329598612473982);
+  if (length == 0)
+    length = 1;
+  std::string text(length, '0');
+  for (auto &c : text)
+    c = static_cast<char>('0' + rng() % 10);
+  text[0] = '7';
+  return text;
 }
 
 void sizes(benchmark::internal::Benchmark *b) {
-    for (std::int64_t n : {10, 30, 100, 300, 1000, 3000, 10000, 30000, 100000}) b->Arg(n);
-    b->Unit(benchmark::kMicrosecond);
+  for (std::int64_t n : {10, 30, 100, 300, 1000, 3000, 10000, 30000, 100000})
+    b->Arg(n);
+  b->Unit(benchmark::kMicrosecond);
 }
 
 void reportDigits(benchmark::State &state, std::uint32_t n) {
-    state.counters["digits"] = n;
-    state.SetComplexityN(n);
+  state.counters["digits"] = n;
+  state.SetComplexityN(n);
 }
 
 void BM_mpMultiply(benchmark::State &state) {
-    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
-    std::vector<Digit> u = randomOperand(n, 1), v = randomOperand(n, 2), w(2 * n);
-    for (auto _ : state) {
-        mpMultiply(w.data(), u.data(), v.data(), n);
-        benchmark::DoNotOptimize(w.data());
-        benchmark::ClobberMemory();
-    }
-    reportDigits(state, n);
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> u = randomOperand(n, 1), v = randomOperand(n, 2), w(2 * n);
+  for (auto _ : state) {
+    mpMultiply(w.data(), u.data(), v.data(), n);
+    benchmark::DoNotOptimize(w.data());
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
 }
 BENCHMARK(BM_mpMultiply)->Apply(sizes);
 
 // The size-chosen product (Karatsuba, Toom-3, the transform above their cutoffs).
 void BM_mpProduct(benchmark::State &state) {
-    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
-    std::vector<Digit> u = randomOperand(n, 1), v = randomOperand(n, 2), w(2 * n);
-    for (auto _ : state) {
-        mpProduct(w.data(), u.data(), n, v.data(), n);
-        benchmark::DoNotOptimize(w.data());
-        benchmark::ClobberMemory();
-    }
-    reportDigits(state, n);
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> u = randomOperand(n, 1), v = randomOperand(n, 2), w(2 * n);
+  for (auto _ : state) {
+    mpProduct(w.data(), u.data(), n, v.data(), n);
+    benchmark::DoNotOptimize(w.data());
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
 }
 BENCHMARK(BM_mpProduct)->Apply(sizes);
 
 void BM_mpProductSquare(benchmark::State &state) {
-    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
-    std::vector<Digit> u = randomOperand(n, 1), w(2 * n);
-    for (auto _ : state) {
-        mpProduct(w.data(), u.data(), n, u.data(), n);
-        benchmark::DoNotOptimize(w.data());
-        benchmark::ClobberMemory();
-    }
-    reportDigits(state, n);
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> u = randomOperand(n, 1), w(2 * n);
+  for (auto _ : state) {
+    mpProduct(w.data(), u.data(), n, u.data(), n);
+    benchmark::DoNotOptimize(w.data());
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
 }
 BENCHMARK(BM_mpProductSquare)->Apply(sizes);
 
 // The object-level product the evaluator calls: it picks the fastest digit
 // product available for the size.
 void BM_qnMultiply(benchmark::State &state) {
-    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
-    std::vector<Digit> a = randomOperand(n, 3), b = randomOperand(n, 4);
-    QnInt *u = qnNew(), *v = qnNew(), *w = qnNew();
-    qn_resize(u, n);
-    qn_resize(v, n);
-    mpCopy(u->digits, a.data(), n);
-    mpCopy(v->digits, b.data(), n);
-    u->ndigits = n;
-    v->ndigits = n;
-    for (auto _ : state) {
-        qnMultiply(w, u, v);
-        benchmark::DoNotOptimize(w->digits);
-        benchmark::ClobberMemory();
-    }
-    qnFree(&w);
-    qnFree(&v);
-    qnFree(&u);
-    reportDigits(state, n);
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> a = randomOperand(n, 3), b = randomOperand(n, 4);
+  QnInt *u = qnNew(), *v = qnNew(), *w = qnNew();
+  qn_resize(u, n);
+  qn_resize(v, n);
+  mpCopy(u->digits, a.data(), n);
+  mpCopy(v->digits, b.data(), n);
+  u->ndigits = n;
+  v->ndigits = n;
+  for (auto _ : state) {
+    qnMultiply(w, u, v);
+    benchmark::DoNotOptimize(w->digits);
+    benchmark::ClobberMemory();
+  }
+  qnFree(&w);
+  qnFree(&v);
+  qnFree(&u);
+  reportDigits(state, n);
 }
 BENCHMARK(BM_qnMultiply)->Apply(sizes);
 
 // A 2n-Digit dividend by an n-Digit divisor: the balanced division.
 void BM_mpDivide(benchmark::State &state) {
-    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
-    std::vector<Digit> u = randomOperand(2 * n, 5), v = randomOperand(n, 6);
-    std::vector<Digit> q(2 * n), r(2 * n);
-    for (auto _ : state) {
-        mpDivide(q.data(), r.data(), u.data(), 2 * n, v.data(), n);
-        benchmark::DoNotOptimize(q.data());
-        benchmark::ClobberMemory();
-    }
-    reportDigits(state, n);
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> u = randomOperand(2 * n, 5), v = randomOperand(n, 6);
+  std::vector<Digit> q(2 * n), r(2 * n);
+  for (auto _ : state) {
+    mpDivide(q.data(), r.data(), u.data(), 2 * n, v.data(), n);
+    benchmark::DoNotOptimize(q.data());
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
 }
 BENCHMARK(BM_mpDivide)->Apply(sizes);
 
 void BM_mpDivideFast(benchmark::State &state) {
-    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
-    std::vector<Digit> u = randomOperand(2 * n, 5), v = randomOperand(n, 6);
-    std::vector<Digit> q(2 * n), r(2 * n);
-    for (auto _ : state) {
-        mpDivideFast(q.data(), r.data(), u.data(), 2 * n, v.data(), n);
-        benchmark::DoNotOptimize(q.data());
-        benchmark::ClobberMemory();
-    }
-    reportDigits(state, n);
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> u = randomOperand(2 * n, 5), v = randomOperand(n, 6);
+  std::vector<Digit> q(2 * n), r(2 * n);
+  for (auto _ : state) {
+    mpDivideFast(q.data(), r.data(), u.data(), 2 * n, v.data(), n);
+    benchmark::DoNotOptimize(q.data());
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
 }
 BENCHMARK(BM_mpDivideFast)->Apply(sizes);
 
 // Division by one Digit, as the binomial loop and the schoolbook conversion use it.
 void BM_mpDivideDigit(benchmark::State &state) {
-    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
-    std::vector<Digit> u = randomOperand(n, 7), q(n);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(mpDivideDigit(q.data(), u.data(), 1000000000u, n));
-        benchmark::ClobberMemory();
-    }
-    reportDigits(state, n);
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> u = randomOperand(n, 7), q(n);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mpDivideDigit(q.data(), u.data(), 1000000000u, n));
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
 }
 BENCHMARK(BM_mpDivideDigit)->Apply(sizes);
 
 void BM_mpMultiplyDigit(benchmark::State &state) {
-    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
-    std::vector<Digit> u = randomOperand(n, 8), w(n);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(mpMultiplyDigit(w.data(), u.data(), 999999937u, n));
-        benchmark::ClobberMemory();
-    }
-    reportDigits(state, n);
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> u = randomOperand(n, 8), w(n);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mpMultiplyDigit(w.data(), u.data(), 999999937u, n));
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
 }
 BENCHMARK(BM_mpMultiplyDigit)->Apply(sizes);
 
 void BM_mpToDecimalText(benchmark::State &state) {
-    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
-    std::vector<Digit> a = randomOperand(n, 9);
-    std::uint32_t length = mpToDecimalText(a.data(), n, nullptr, 0);
-    std::vector<char> text(length + 1);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(mpToDecimalText(a.data(), n, text.data(), length + 1));
-        benchmark::ClobberMemory();
-    }
-    reportDigits(state, n);
-    state.counters["decimal"] = length;
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> a = randomOperand(n, 9);
+  std::uint32_t length = mpToDecimalText(a.data(), n, nullptr, 0);
+  std::vector<char> text(length + 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mpToDecimalText(a.data(), n, text.data(), length + 1));
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
+  state.counters["decimal"] = length;
 }
 BENCHMARK(BM_mpToDecimalText)->Apply(sizes);
 
 void BM_mpFromDecimalText(benchmark::State &state) {
-    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
-    std::string text = randomDecimal(n);
-    std::uint32_t room = static_cast<std::uint32_t>(text.size() / 8 + 1);
-    std::vector<Digit> a(room);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(mpFromDecimalText(a.data(), room, text.c_str(), nullptr));
-        benchmark::ClobberMemory();
-    }
-    reportDigits(state, n);
-    state.counters["decimal"] = static_cast<double>(text.size());
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::string text = randomDecimal(n);
+  std::uint32_t room = static_cast<std::uint32_t>(text.size() / 8 + 1);
+  std::vector<Digit> a(room);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mpFromDecimalText(a.data(), room, text.c_str(), nullptr));
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
+  state.counters["decimal"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_mpFromDecimalText)->Apply(sizes);
 
 void BM_mpAdd(benchmark::State &state) {
-    std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
-    std::vector<Digit> u = randomOperand(n, 10), v = randomOperand(n, 11), w(n);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(mpAdd(w.data(), u.data(), v.data(), n));
-        benchmark::ClobberMemory();
-    }
-    reportDigits(state, n);
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> u = randomOperand(n, 10), v = randomOperand(n, 11), w(n);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mpAdd(w.data(), u.data(), v.data(), n));
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
 }
 BENCHMARK(BM_mpAdd)->Apply(sizes);
 

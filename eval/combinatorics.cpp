@@ -15,129 +15,131 @@ namespace {
 // True when x equals the small constant c. High zero digits inside the count
 // do not matter, and a count of 0 is the value 0.
 bool hasSmallValue(const QnInt *x, Digit c) {
-    if (x->ndigits == 0) return c == 0;
-    for (std::uint32_t i = 1; i < x->ndigits; ++i) {
-        if (x->digits[i] != 0) return false;
-    }
-    return x->digits[0] == c;
+  if (x->ndigits == 0)
+    return c == 0;
+  for (std::uint32_t i = 1; i < x->ndigits; ++i) {
+    if (x->digits[i] != 0)
+      return false;
+  }
+  return x->digits[0] == c;
 }
 
 }  // namespace
 
 void productRange(QnInt *result, QnInt *n, QnInt *m) {
-    QnInt *difference = qnNew();
-    QnInt *midpoint = qnNew();
-    QnInt *first = qnNew();
-    QnInt *second = qnNew();
+  QnInt *difference = qnNew();
+  QnInt *midpoint = qnNew();
+  QnInt *first = qnNew();
+  QnInt *second = qnNew();
 
-    qnSubtract(difference, n, m);  // n >= m by contract, so no borrow
+  qnSubtract(difference, n, m);  // n >= m by contract, so no borrow
 
-    if (hasSmallValue(difference, 0)) {
-        qnSetDigit(result, 1);
-    } else if (hasSmallValue(difference, 1)) {
-        qnCopy(result, n);
-    } else if (hasSmallValue(difference, 2)) {
-        qnSubtractDigit(first, n, 1);
-        qnMultiply(result, n, first);
-    } else if (hasSmallValue(difference, 3)) {
-        qnSubtractDigit(first, n, 1);
-        qnMultiply(second, n, first);
-        qnSubtractDigit(first, n, 2);
-        qnMultiply(result, first, second);
-    } else {
-        // With four or more numbers each half keeps at least two, so the
-        // recursion always ends in the direct cases 2 and 3; an odd count
-        // leaves the extra number in the upper half.
-        qnAdd(first, n, m);
-        qnDivideDigit(midpoint, second, first, 2);
-        productRange(first, n, midpoint);
-        productRange(second, midpoint, m);
-        qnMultiply(result, first, second);
-    }
+  if (hasSmallValue(difference, 0)) {
+    qnSetDigit(result, 1);
+  } else if (hasSmallValue(difference, 1)) {
+    qnCopy(result, n);
+  } else if (hasSmallValue(difference, 2)) {
+    qnSubtractDigit(first, n, 1);
+    qnMultiply(result, n, first);
+  } else if (hasSmallValue(difference, 3)) {
+    qnSubtractDigit(first, n, 1);
+    qnMultiply(second, n, first);
+    qnSubtractDigit(first, n, 2);
+    qnMultiply(result, first, second);
+  } else {
+    // With four or more numbers each half keeps at least two, so the
+    // recursion always ends in the direct cases 2 and 3; an odd count
+    // leaves the extra number in the upper half.
+    qnAdd(first, n, m);
+    qnDivideDigit(midpoint, second, first, 2);
+    productRange(first, n, midpoint);
+    productRange(second, midpoint, m);
+    qnMultiply(result, first, second);
+  }
 
-    qnFree(&second);
-    qnFree(&first);
-    qnFree(&midpoint);
-    qnFree(&difference);
+  qnFree(&second);
+  qnFree(&first);
+  qnFree(&midpoint);
+  qnFree(&difference);
 }
 
 int calcFactorial(QnInt *result, int n) {
-    if (n < 0) {
-        qnSetZero(result);
-        return 1;
-    }
-    QnInt *top = qnNew();
-    QnInt *bottom = qnNew();
-    qnSetDigit(top, static_cast<Digit>(n));
-    qnSetZero(bottom);
-    productRange(result, top, bottom);
-    qnFree(&bottom);
-    qnFree(&top);
-    return 0;
+  if (n < 0) {
+    qnSetZero(result);
+    return 1;
+  }
+  QnInt *top = qnNew();
+  QnInt *bottom = qnNew();
+  qnSetDigit(top, static_cast<Digit>(n));
+  qnSetZero(bottom);
+  productRange(result, top, bottom);
+  qnFree(&bottom);
+  qnFree(&top);
+  return 0;
 }
 
 int calcBinomial(QnInt *result, int n, int k) {
-    if (k > n || k < 0) {
-        qnSetZero(result);
-        return 1;
+  if (k > n || k < 0) {
+    qnSetZero(result);
+    return 1;
+  }
+  // Many steps: a product of prime powers, or, where the sieve up to n
+  // would cost more than the product, an exact quotient of two product
+  // trees; same value and count.
+  const std::uint32_t smaller = static_cast<std::uint32_t>(k > n - k ? n - k : k);
+  if (smaller >= binomialFastCutoff && smaller != 0) {
+    if (static_cast<std::uint32_t>(n) <= binomialSieveLimit &&
+        static_cast<std::uint32_t>(n) / smaller <= binomialPrimesRatio) {
+      binomialByPrimes(result, n, k);
+    } else {
+      binomialByQuotient(result, n, k);
     }
-    // Many steps: a product of prime powers, or, where the sieve up to n
-    // would cost more than the product, an exact quotient of two product
-    // trees; same value and count.
-    const std::uint32_t smaller = static_cast<std::uint32_t>(k > n - k ? n - k : k);
-    if (smaller >= binomialFastCutoff && smaller != 0) {
-        if (static_cast<std::uint32_t>(n) <= binomialSieveLimit &&
-            static_cast<std::uint32_t>(n) / smaller <= binomialPrimesRatio) {
-            binomialByPrimes(result, n, k);
-        } else {
-            binomialByQuotient(result, n, k);
-        }
-        return 0;
-    }
-    QnInt *factor = qnNew();
-    QnInt *top = qnNew();
-    qnSetDigit(top, static_cast<Digit>(n));
-
-    // C(n, k) = C(n, n - k): the smaller side needs fewer steps.
-    int steps = (k > n - k) ? n - k : k;
-
-    qnSetDigit(result, 1);
-    for (int i = 0; i < steps; ++i) {
-        qnSubtractDigit(factor, top, static_cast<Digit>(i));
-        qnMultiplyAliasSafe(result, factor, result);
-        // result now holds C(n, i) * (n - i) = C(n, i + 1) * (i + 1), so the
-        // division by i + 1 is exact and its remainder (always 0) is dropped.
-        std::uint32_t count = result->ndigits;
-        mpDivideDigit(result->digits, result->digits, static_cast<Digit>(i) + 1, count);
-        qnTrim(result, count);
-    }
-
-    qnFree(&factor);
-    qnFree(&top);
     return 0;
+  }
+  QnInt *factor = qnNew();
+  QnInt *top = qnNew();
+  qnSetDigit(top, static_cast<Digit>(n));
+
+  // C(n, k) = C(n, n - k): the smaller side needs fewer steps.
+  int steps = (k > n - k) ? n - k : k;
+
+  qnSetDigit(result, 1);
+  for (int i = 0; i < steps; ++i) {
+    qnSubtractDigit(factor, top, static_cast<Digit>(i));
+    qnMultiplyAliasSafe(result, factor, result);
+    // result now holds C(n, i) * (n - i) = C(n, i + 1) * (i + 1), so the
+    // division by i + 1 is exact and its remainder (always 0) is dropped.
+    std::uint32_t count = result->ndigits;
+    mpDivideDigit(result->digits, result->digits, static_cast<Digit>(i) + 1, count);
+    qnTrim(result, count);
+  }
+
+  qnFree(&factor);
+  qnFree(&top);
+  return 0;
 }
 
 int calcPermutations(QnInt *result, int n, int k) {
-    if (k > n || k < 0) {
-        qnSetZero(result);
-        return 1;
-    }
-    // Many steps: a balanced product tree, same value and count.
-    if (static_cast<std::uint32_t>(k) >= permutationsTreeCutoff) {
-        permutationsByTree(result, n, k);
-        return 0;
-    }
-    QnInt *factor = qnNew();
-    QnInt *top = qnNew();
-    qnSetDigit(top, static_cast<Digit>(n));
-    qnSetDigit(result, 1);
-
-    for (int i = 0; i < k; ++i) {
-        qnSubtractDigit(factor, top, static_cast<Digit>(i));
-        qnMultiplyAliasSafe(result, factor, result);
-    }
-
-    qnFree(&factor);
-    qnFree(&top);
+  if (k > n || k < 0) {
+    qnSetZero(result);
+    return 1;
+  }
+  // Many steps: a balanced product tree, same value and count.
+  if (static_cast<std::uint32_t>(k) >= permutationsTreeCutoff) {
+    permutationsByTree(result, n, k);
     return 0;
+  }
+  QnInt *factor = qnNew();
+  QnInt *top = qnNew();
+  qnSetDigit(top, static_cast<Digit>(n));
+  qnSetDigit(result, 1);
+
+  for (int i = 0; i < k; ++i) {
+    qnSubtractDigit(factor, top, static_cast<Digit>(i));
+    qnMultiplyAliasSafe(result, factor, result);
+  }
+
+  qnFree(&factor);
+  qnFree(&top);
+  return 0;
 }

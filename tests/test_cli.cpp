@@ -2,8 +2,8 @@
 // standard output, standard error and exit status compared whole. Covers the
 // option scanner, the information screens, the joining of the arguments, the
 // evaluation run's result line and every error line.
-#include <gtest/gtest.h>
 #include <gmp.h>
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,113 +22,121 @@
 namespace {
 
 struct Outcome {
-    std::string out;
-    std::string err;
-    int status;  // exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+  int status;  // exit status, or 128 + signal number
 };
 
 // Extra conditions for a child: standard output sent to a file instead of a
 // pipe, and a cap on its data segment (heap and private mappings).
 struct Conditions {
-    const char *stdoutPath = nullptr;
-    rlim_t dataLimit = RLIM_INFINITY;
+  const char *stdoutPath = nullptr;
+  rlim_t dataLimit = RLIM_INFINITY;
 };
 
 std::string binaryPath() {
-    const char *path = std::getenv("PERMULEX_BINARY");
-    return path != nullptr ? path : "permulex";
+  const char *path = std::getenv("PERMULEX_BINARY");
+  return path != nullptr ? path : "permulex";
 }
 
 // Runs the program with args (argv[1] onwards), collecting both streams
 // concurrently so that a large output cannot block the child.
 Outcome runProgram(const std::vector<std::string> &args, const Conditions &conditions = {}) {
-    std::string path = binaryPath();
-    std::vector<char *> argv;
-    argv.push_back(path.data());
-    std::vector<std::string> copies(args);
-    for (auto &a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
+  std::string path = binaryPath();
+  std::vector<char *> argv;
+  argv.push_back(path.data());
+  std::vector<std::string> copies(args);
+  for (auto &a : copies)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
 
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
-        ADD_FAILURE() << "pipe: " << strerror(errno);
-        return {"", "", -1};
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+    ADD_FAILURE() << "pipe: " << strerror(errno);
+    return {"", "", -1};
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    if (conditions.stdoutPath != nullptr) {
+      int fd = open(conditions.stdoutPath, O_WRONLY);
+      if (fd < 0)
+        _exit(126);
+      dup2(fd, 1);
+    } else {
+      dup2(outPipe[1], 1);
     }
-    pid_t child = fork();
-    if (child == 0) {
-        if (conditions.stdoutPath != nullptr) {
-            int fd = open(conditions.stdoutPath, O_WRONLY);
-            if (fd < 0) _exit(126);
-            dup2(fd, 1);
-        } else {
-            dup2(outPipe[1], 1);
-        }
-        dup2(errPipe[1], 2);
-        close(outPipe[0]);
-        close(outPipe[1]);
-        close(errPipe[0]);
-        close(errPipe[1]);
-        if (conditions.dataLimit != RLIM_INFINITY) {
-            struct rlimit limit = {conditions.dataLimit, conditions.dataLimit};
-            setrlimit(RLIMIT_DATA, &limit);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    dup2(errPipe[1], 2);
+    close(outPipe[0]);
     close(outPipe[1]);
+    close(errPipe[0]);
     close(errPipe[1]);
-
-    Outcome outcome;
-    struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string *sinks[2] = {&outcome.out, &outcome.err};
-    int open = 2;
-    char buffer[65536];
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(got));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
+    if (conditions.dataLimit != RLIM_INFINITY) {
+      struct rlimit limit = {conditions.dataLimit, conditions.dataLimit};
+      setrlimit(RLIMIT_DATA, &limit);
     }
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    return outcome;
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+
+  Outcome outcome;
+  struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string *sinks[2] = {&outcome.out, &outcome.err};
+  int open = 2;
+  char buffer[65536];
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0)
+        continue;
+      ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int wstatus = 0;
+  waitpid(child, &wstatus, 0);
+  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return outcome;
 }
 
 // Long texts are shown by their ends only, so a failure stays readable.
 std::string shortened(const std::string &text) {
-    if (text.size() <= 200) return text;
-    return text.substr(0, 80) + "...(" + std::to_string(text.size()) + " characters)..." +
-           text.substr(text.size() - 80);
+  if (text.size() <= 200)
+    return text;
+  return text.substr(0, 80) + "...(" + std::to_string(text.size()) + " characters)..." +
+         text.substr(text.size() - 80);
 }
 
 std::string argsNote(const std::vector<std::string> &args) {
-    std::string note = "arguments:";
-    for (const auto &a : args) note += " [" + a + "]";
-    return shortened(note);
+  std::string note = "arguments:";
+  for (const auto &a : args)
+    note += " [" + a + "]";
+  return shortened(note);
 }
 
 // Equality of two outputs; a mismatch of long texts names the first
 // differing position instead of printing both whole.
 testing::AssertionResult sameText(const std::string &got, const std::string &expected) {
-    if (got == expected) return testing::AssertionSuccess();
-    std::size_t at = 0;
-    while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
-    return testing::AssertionFailure()
-           << "got " << got.size() << " characters, expected " << expected.size()
-           << ", first difference at " << at << "\n  got:      [" << shortened(got)
-           << "]\n  expected: [" << shortened(expected) << "]";
+  if (got == expected)
+    return testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at])
+    ++at;
+  return testing::AssertionFailure()
+         << "got " << got.size() << " characters, expected " << expected.size()
+         << ", first difference at " << at << "\n  got:      [" << shortened(got)
+         << "]\n  expected: [" << shortened(expected) << "]";
 }
 
 const std::string usageScreen =
@@ -173,280 +181,296 @@ const std::string invalidOption = "Invalid option.\n";
 // True when text holds "Mmm dd yyyy hh:mm:ss" at `at`: a month's
 // abbreviation, the day padded with a blank or a zero, a 24-hour time.
 bool isBuildTime(const std::string &text, std::size_t at) {
-    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (text.size() < at + 20) return false;
-    bool month = false;
-    for (const char *m : months) month = month || text.compare(at, 3, m) == 0;
-    // '9' digit, ' ' blank, 'd' blank or digit, anything else itself.
-    const char shape[] = "    d9 9999 99:99:99";
-    for (std::size_t i = 3; i < 20; ++i) {
-        char c = text[at + i];
-        bool digit = c >= '0' && c <= '9';
-        bool fits = shape[i] == '9' ? digit : shape[i] == 'd' ? digit || c == ' ' : c == shape[i];
-        if (!fits) return false;
-    }
-    return month && text[at + 4] <= '3' && text[at + 12] <= '2' && text[at + 15] <= '5' &&
-           text[at + 18] <= '5';
+  static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (text.size() < at + 20)
+    return false;
+  bool month = false;
+  for (const char *m : months)
+    month = month || text.compare(at, 3, m) == 0;
+  // '9' digit, ' ' blank, 'd' blank or digit, anything else itself.
+  const char shape[] = "    d9 9999 99:99:99";
+  for (std::size_t i = 3; i < 20; ++i) {
+    char c = text[at + i];
+    bool digit = c >= '0' && c <= '9';
+    bool fits = shape[i] == '9' ? digit : shape[i] == 'd' ? digit || c == ' ' : c == shape[i];
+    if (!fits)
+      return false;
+  }
+  return month && text[at + 4] <= '3' && text[at + 12] <= '2' && text[at + 15] <= '5' &&
+         text[at + 18] <= '5';
 }
 
 // Replaces the build time in a screen by "@TIME@", after checking its form;
 // a time of another form is left for the comparison to show.
 std::string maskBuildTime(const std::string &out) {
-    const std::string marker = "[compiled ";
-    std::size_t at = out.find(marker);
-    if (at == std::string::npos) return out;
-    at += marker.size();
-    if (!isBuildTime(out, at) || out.compare(at + 20, 1, "]") != 0) return out;
-    return out.substr(0, at) + "@TIME@" + out.substr(at + 20);
+  const std::string marker = "[compiled ";
+  std::size_t at = out.find(marker);
+  if (at == std::string::npos)
+    return out;
+  at += marker.size();
+  if (!isBuildTime(out, at) || out.compare(at + 20, 1, "]") != 0)
+    return out;
+  return out.substr(0, at) + "@TIME@" + out.substr(at + 20);
 }
 
 struct Case {
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
-    int status;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status;
 };
 
 void expectCase(const Case &c) {
-    SCOPED_TRACE(argsNote(c.args));
-    Outcome got = runProgram(c.args);
-    EXPECT_TRUE(sameText(maskBuildTime(got.out), c.out)) << "standard output";
-    EXPECT_TRUE(sameText(got.err, c.err)) << "standard error";
-    EXPECT_EQ(got.status, c.status);
+  SCOPED_TRACE(argsNote(c.args));
+  Outcome got = runProgram(c.args);
+  EXPECT_TRUE(sameText(maskBuildTime(got.out), c.out)) << "standard output";
+  EXPECT_TRUE(sameText(got.err, c.err)) << "standard error";
+  EXPECT_EQ(got.status, c.status);
 }
 
 TEST(CommandLine, ScreensInFull) {
-    const Case cases[] = {
-        // No arguments at all is a syntax error; -h is the same screen alone.
-        {{}, usageScreen, syntaxLine, 1},
-        {{"-h"}, usageScreen, "", 0},
-        {{"-h", "1+"}, usageScreen, "", 0},
-        {{"-qh"}, usageScreen, "", 0},
-        {{"-V"}, versionScreen, "", 0},
-        {{"-L"}, licenceScreen, "", 0},
-        // Whatever follows an information option is never looked at.
-        {{"-V", "-x", "2-5"}, versionScreen, "", 0},
-        {{"-L", "factorial(-1)"}, licenceScreen, "", 0},
-        // Grouped letters act in order; the first screen ends the scan.
-        {{"-qV"}, versionScreen, "", 0},
-        {{"-Vq"}, versionScreen, "", 0},
-        {{"-Vx"}, versionScreen, "", 0},
-        {{"-LV"}, licenceScreen, "", 0},
-        {{"-q", "-q", "-L"}, licenceScreen, "", 0},
-        {{"-hV"}, usageScreen, "", 0},
-    };
-    for (const Case &c : cases) expectCase(c);
+  const Case cases[] = {
+      // No arguments at all is a syntax error; -h is the same screen alone.
+      {{}, usageScreen, syntaxLine, 1},
+      {{"-h"}, usageScreen, "", 0},
+      {{"-h", "1+"}, usageScreen, "", 0},
+      {{"-qh"}, usageScreen, "", 0},
+      {{"-V"}, versionScreen, "", 0},
+      {{"-L"}, licenceScreen, "", 0},
+      // Whatever follows an information option is never looked at.
+      {{"-V", "-x", "2-5"}, versionScreen, "", 0},
+      {{"-L", "factorial(-1)"}, licenceScreen, "", 0},
+      // Grouped letters act in order; the first screen ends the scan.
+      {{"-qV"}, versionScreen, "", 0},
+      {{"-Vq"}, versionScreen, "", 0},
+      {{"-Vx"}, versionScreen, "", 0},
+      {{"-LV"}, licenceScreen, "", 0},
+      {{"-q", "-q", "-L"}, licenceScreen, "", 0},
+      {{"-hV"}, usageScreen, "", 0},
+  };
+  for (const Case &c : cases)
+    expectCase(c);
 }
 
 TEST(CommandLine, InvalidOptions) {
-    const std::string err = invalidOption + syntaxLine;
-    const Case cases[] = {
-        {{"-x"}, usageScreen, err, 1},
-        // A number cannot begin the arguments: its minus reads as an option.
-        {{"-5"}, usageScreen, err, 1},
-        {{"-5+3"}, usageScreen, err, 1},
-        {{"-:"}, usageScreen, err, 1},
-        {{"-?"}, usageScreen, err, 1},
-        {{"-v"}, usageScreen, err, 1},  // letters are case-sensitive
-        {{"-Q"}, usageScreen, err, 1},
-        {{"-qx"}, usageScreen, err, 1},
-        {{"-xV"}, usageScreen, err, 1},
-        {{"-q", "-x", "5"}, usageScreen, err, 1},
-        {{"-q-"}, usageScreen, err, 1},
-        {{"---"}, usageScreen, err, 1},
-        {{"-\xe9"}, usageScreen, err, 1},
-    };
-    for (const Case &c : cases) expectCase(c);
+  const std::string err = invalidOption + syntaxLine;
+  const Case cases[] = {
+      {{"-x"}, usageScreen, err, 1},
+      // A number cannot begin the arguments: its minus reads as an option.
+      {{"-5"}, usageScreen, err, 1},
+      {{"-5+3"}, usageScreen, err, 1},
+      {{"-:"}, usageScreen, err, 1},
+      {{"-?"}, usageScreen, err, 1},
+      {{"-v"}, usageScreen, err, 1},  // letters are case-sensitive
+      {{"-Q"}, usageScreen, err, 1},
+      {{"-qx"}, usageScreen, err, 1},
+      {{"-xV"}, usageScreen, err, 1},
+      {{"-q", "-x", "5"}, usageScreen, err, 1},
+      {{"-q-"}, usageScreen, err, 1},
+      {{"---"}, usageScreen, err, 1},
+      {{"-\xe9"}, usageScreen, err, 1},
+  };
+  for (const Case &c : cases)
+    expectCase(c);
 }
 
 TEST(CommandLine, WhereTheOptionsEnd) {
-    const Case cases[] = {
-        {{"-q", "-q", "7"}, "7\n", "", 0},
-        {{"-q", "--", "7"}, "7\n", "", 0},
-        // "--" is dropped; what follows is text, even an option or a "--".
-        {{"--", "-5"}, "", "Invalid expression: '-5'\n", 1},
-        {{"--", "-q"}, "", "Invalid expression: '-q'\n", 1},
-        {{"--", "--"}, "", "Invalid expression: '--'\n", 1},
-        {{"--", "-V"}, "", "Invalid expression: '-V'\n", 1},
-        {{"--"}, "", "Invalid expression: ''\n", 1},
-        // A lone "-" is text.
-        {{"-", "5"}, "", "Invalid expression: '-5'\n", 1},
-        {{"-"}, "", "Invalid expression: '-'\n", 1},
-        {{"-q", "-", "-q"}, "", "Invalid expression: '--q'\n", 1},
-        // Scanning stops at the first argument that is not an option.
-        {{"5", "-q"}, "", "Invalid expression: '5-q'\n", 1},
-        {{"7", "-", "2"}, "7-2=5\n", "", 0},
-        {{"7", "-V"}, "", "Invalid expression: '7-V'\n", 1},
-        {{"", "-q", "5"}, "", "Invalid expression: '-q5'\n", 1},
-        {{"", "-h"}, "", "Invalid expression: '-h'\n", 1},
-    };
-    for (const Case &c : cases) expectCase(c);
+  const Case cases[] = {
+      {{"-q", "-q", "7"}, "7\n", "", 0},
+      {{"-q", "--", "7"}, "7\n", "", 0},
+      // "--" is dropped; what follows is text, even an option or a "--".
+      {{"--", "-5"}, "", "Invalid expression: '-5'\n", 1},
+      {{"--", "-q"}, "", "Invalid expression: '-q'\n", 1},
+      {{"--", "--"}, "", "Invalid expression: '--'\n", 1},
+      {{"--", "-V"}, "", "Invalid expression: '-V'\n", 1},
+      {{"--"}, "", "Invalid expression: ''\n", 1},
+      // A lone "-" is text.
+      {{"-", "5"}, "", "Invalid expression: '-5'\n", 1},
+      {{"-"}, "", "Invalid expression: '-'\n", 1},
+      {{"-q", "-", "-q"}, "", "Invalid expression: '--q'\n", 1},
+      // Scanning stops at the first argument that is not an option.
+      {{"5", "-q"}, "", "Invalid expression: '5-q'\n", 1},
+      {{"7", "-", "2"}, "7-2=5\n", "", 0},
+      {{"7", "-V"}, "", "Invalid expression: '7-V'\n", 1},
+      {{"", "-q", "5"}, "", "Invalid expression: '-q5'\n", 1},
+      {{"", "-h"}, "", "Invalid expression: '-h'\n", 1},
+  };
+  for (const Case &c : cases)
+    expectCase(c);
 }
 
 TEST(CommandLine, JoiningTheArguments) {
-    const Case cases[] = {
-        {{"binomial(10,3)", "+", "2*3"}, "binomial(10,3)+2*3=126\n", "", 0},
-        {{"-q", "binomial(10,3)", "+", "2*3"}, "126\n", "", 0},
-        {{"binomial(10,3)+2*3"}, "binomial(10,3)+2*3=126\n", "", 0},
-        {{"5", "+", "3"}, "5+3=8\n", "", 0},
-        // Blanks inside one argument stay; after a literal they end it.
-        {{"5 + 3"}, "", "Invalid expression: '5 + 3'\n", 1},
-        {{"5", " + ", "3"}, "", "Invalid expression: '5 + 3'\n", 1},
-        {{"5+", " 3"}, "5+ 3=8\n", "", 0},
-        // Pieces of a literal or a name join into one.
-        {{"12", "34"}, "1234=1234\n", "", 0},
-        {{"fact", "orial(", "5", ")"}, "factorial(5)=120\n", "", 0},
-        {{"binomial(10", ",", "3)"}, "binomial(10,3)=120\n", "", 0},
-        // Empty arguments add nothing.
-        {{""}, "", "Invalid expression: ''\n", 1},
-        {{"", ""}, "", "Invalid expression: ''\n", 1},
-        {{"-q", ""}, "", "Invalid expression: ''\n", 1},
-        {{"-q"}, "", "Invalid expression: ''\n", 1},
-        {{"5", "", "+", "", "3"}, "5+3=8\n", "", 0},
-        {{"-q", "", "2", "", "*", "", "21"}, "42\n", "", 0},
-    };
-    for (const Case &c : cases) expectCase(c);
+  const Case cases[] = {
+      {{"binomial(10,3)", "+", "2*3"}, "binomial(10,3)+2*3=126\n", "", 0},
+      {{"-q", "binomial(10,3)", "+", "2*3"}, "126\n", "", 0},
+      {{"binomial(10,3)+2*3"}, "binomial(10,3)+2*3=126\n", "", 0},
+      {{"5", "+", "3"}, "5+3=8\n", "", 0},
+      // Blanks inside one argument stay; after a literal they end it.
+      {{"5 + 3"}, "", "Invalid expression: '5 + 3'\n", 1},
+      {{"5", " + ", "3"}, "", "Invalid expression: '5 + 3'\n", 1},
+      {{"5+", " 3"}, "5+ 3=8\n", "", 0},
+      // Pieces of a literal or a name join into one.
+      {{"12", "34"}, "1234=1234\n", "", 0},
+      {{"fact", "orial(", "5", ")"}, "factorial(5)=120\n", "", 0},
+      {{"binomial(10", ",", "3)"}, "binomial(10,3)=120\n", "", 0},
+      // Empty arguments add nothing.
+      {{""}, "", "Invalid expression: ''\n", 1},
+      {{"", ""}, "", "Invalid expression: ''\n", 1},
+      {{"-q", ""}, "", "Invalid expression: ''\n", 1},
+      {{"-q"}, "", "Invalid expression: ''\n", 1},
+      {{"5", "", "+", "", "3"}, "5+3=8\n", "", 0},
+      {{"-q", "", "2", "", "*", "", "21"}, "42\n", "", 0},
+  };
+  for (const Case &c : cases)
+    expectCase(c);
 }
 
 TEST(EvaluationRun, ResultsAndErrorLines) {
-    const Case cases[] = {
-        {{"-q", "factorial(5)"}, "120\n", "", 0},
-        {{"factorial(0)"}, "factorial(0)=1\n", "", 0},
-        {{"factorial(25)"}, "factorial(25)=15511210043330985984000000\n", "", 0},
-        {{"5-5"}, "5-5=0\n", "", 0},
-        {{"-q", "0"}, "0\n", "", 0},
-        {{"000"}, "000=0\n", "", 0},
-        {{"007"}, "007=7\n", "", 0},
-        {{"7/0"}, "7/0=0\n", "", 0},
-        {{"0/0"}, "0/0=0\n", "", 0},
-        {{"7/2"}, "7/2=3\n", "", 0},
-        {{"10-2-3"}, "10-2-3=5\n", "", 0},
-        {{"2*3+4*5"}, "2*3+4*5=26\n", "", 0},
-        {{"(2+3)*4"}, "(2+3)*4=20\n", "", 0},
-        {{"((2))"}, "((2))=2\n", "", 0},
-        {{"FACTORIAL(5)"}, "FACTORIAL(5)=120\n", "", 0},
-        {{"factorial(5,-1)"}, "factorial(5,-1)=120\n", "", 0},
-        {{"binomial( 10, 3)"}, "binomial( 10, 3)=120\n", "", 0},
-        {{"permutations(5,2)"}, "permutations(5,2)=20\n", "", 0},
-        {{"binomial(100,50)"}, "binomial(100,50)=100891344545564193334812497256\n", "", 0},
-        {{"2+ 3"}, "2+ 3=5\n", "", 0},
-        // 2^64 - 1 + 1 and (2^64)^2 cross Digit boundaries.
-        {{"-q", "18446744073709551615+1"}, "18446744073709551616\n", "", 0},
-        {{"-q", "18446744073709551616*18446744073709551616"},
-         "340282366920938463463374607431768211456\n", "", 0},
-        {{"-q", "340282366920938463463374607431768211456/18446744073709551617"},
-         "18446744073709551615\n", "", 0},
+  const Case cases[] = {
+      {{"-q", "factorial(5)"}, "120\n", "", 0},
+      {{"factorial(0)"}, "factorial(0)=1\n", "", 0},
+      {{"factorial(25)"}, "factorial(25)=15511210043330985984000000\n", "", 0},
+      {{"5-5"}, "5-5=0\n", "", 0},
+      {{"-q", "0"}, "0\n", "", 0},
+      {{"000"}, "000=0\n", "", 0},
+      {{"007"}, "007=7\n", "", 0},
+      {{"7/0"}, "7/0=0\n", "", 0},
+      {{"0/0"}, "0/0=0\n", "", 0},
+      {{"7/2"}, "7/2=3\n", "", 0},
+      {{"10-2-3"}, "10-2-3=5\n", "", 0},
+      {{"2*3+4*5"}, "2*3+4*5=26\n", "", 0},
+      {{"(2+3)*4"}, "(2+3)*4=20\n", "", 0},
+      {{"((2))"}, "((2))=2\n", "", 0},
+      {{"FACTORIAL(5)"}, "FACTORIAL(5)=120\n", "", 0},
+      {{"factorial(5,-1)"}, "factorial(5,-1)=120\n", "", 0},
+      {{"binomial( 10, 3)"}, "binomial( 10, 3)=120\n", "", 0},
+      {{"permutations(5,2)"}, "permutations(5,2)=20\n", "", 0},
+      {{"binomial(100,50)"}, "binomial(100,50)=100891344545564193334812497256\n", "", 0},
+      {{"2+ 3"}, "2+ 3=5\n", "", 0},
+      // 2^64 - 1 + 1 and (2^64)^2 cross Digit boundaries.
+      {{"-q", "18446744073709551615+1"}, "18446744073709551616\n", "", 0},
+      {{"-q", "18446744073709551616*18446744073709551616"},
+       "340282366920938463463374607431768211456\n",
+       "",
+       0},
+      {{"-q", "340282366920938463463374607431768211456/18446744073709551617"},
+       "18446744073709551615\n",
+       "",
+       0},
 
-        // A negative difference fails at once, although the whole is positive.
-        {{"2-5+10"}, "", "Result cannot be negative: Invalid expression: '2-5+10'\n", 1},
-        {{"-q", "2-5+10"}, "", "Result cannot be negative: Invalid expression: '2-5+10'\n", 1},
-        {{"(1-2)"}, "", "Result cannot be negative: Invalid expression: '(1-2)'\n", 1},
-        // Range errors of the functions.
-        {{"binomial(3,5)"}, "", "Invalid expression: 'binomial(3,5)'\n", 1},
-        {{"permutations(5,6)"}, "", "Invalid expression: 'permutations(5,6)'\n", 1},
-        {{"factorial(-1)"}, "", "Invalid expression: 'factorial(-1)'\n", 1},
-        {{"binomial(5)"}, "", "Invalid expression: 'binomial(5)'\n", 1},
-        // Syntax errors and text left over.
-        {{"5+"}, "", "Invalid expression: '5+'\n", 1},
-        {{"()"}, "", "Invalid expression: '()'\n", 1},
-        {{"(5"}, "", "Invalid expression: '(5'\n", 1},
-        {{"x"}, "", "Invalid expression: 'x'\n", 1},
-        {{"2 +3"}, "", "Invalid expression: '2 +3'\n", 1},
-        {{"5abc"}, "", "Invalid expression: '5abc'\n", 1},
-        {{"2)"}, "", "Invalid expression: '2)'\n", 1},
-        {{"factorial (5)"}, "", "Invalid expression: 'factorial (5)'\n", 1},
-        {{"factorial(2+3)"}, "", "Invalid expression: 'factorial(2+3)'\n", 1},
-        {{"abc+factorial(3)"}, "", "Invalid expression: 'abc+factorial(3)'\n", 1},
-        // The error line quotes the text as it is, a percent sign included.
-        {{"5%d"}, "", "Invalid expression: '5%d'\n", 1},
-        {{"%s"}, "", "Invalid expression: '%s'\n", 1},
-    };
-    for (const Case &c : cases) expectCase(c);
+      // A negative difference fails at once, although the whole is positive.
+      {{"2-5+10"}, "", "Result cannot be negative: Invalid expression: '2-5+10'\n", 1},
+      {{"-q", "2-5+10"}, "", "Result cannot be negative: Invalid expression: '2-5+10'\n", 1},
+      {{"(1-2)"}, "", "Result cannot be negative: Invalid expression: '(1-2)'\n", 1},
+      // Range errors of the functions.
+      {{"binomial(3,5)"}, "", "Invalid expression: 'binomial(3,5)'\n", 1},
+      {{"permutations(5,6)"}, "", "Invalid expression: 'permutations(5,6)'\n", 1},
+      {{"factorial(-1)"}, "", "Invalid expression: 'factorial(-1)'\n", 1},
+      {{"binomial(5)"}, "", "Invalid expression: 'binomial(5)'\n", 1},
+      // Syntax errors and text left over.
+      {{"5+"}, "", "Invalid expression: '5+'\n", 1},
+      {{"()"}, "", "Invalid expression: '()'\n", 1},
+      {{"(5"}, "", "Invalid expression: '(5'\n", 1},
+      {{"x"}, "", "Invalid expression: 'x'\n", 1},
+      {{"2 +3"}, "", "Invalid expression: '2 +3'\n", 1},
+      {{"5abc"}, "", "Invalid expression: '5abc'\n", 1},
+      {{"2)"}, "", "Invalid expression: '2)'\n", 1},
+      {{"factorial (5)"}, "", "Invalid expression: 'factorial (5)'\n", 1},
+      {{"factorial(2+3)"}, "", "Invalid expression: 'factorial(2+3)'\n", 1},
+      {{"abc+factorial(3)"}, "", "Invalid expression: 'abc+factorial(3)'\n", 1},
+      // The error line quotes the text as it is, a percent sign included.
+      {{"5%d"}, "", "Invalid expression: '5%d'\n", 1},
+      {{"%s"}, "", "Invalid expression: '%s'\n", 1},
+  };
+  for (const Case &c : cases)
+    expectCase(c);
 }
 
 TEST(EvaluationRun, LongResultOnOneLine) {
-    // factorial(3000) has 9131 decimal digits; GMP is the oracle.
-    std::string expected = testing_support::factorialDecimal(3000);
-    ASSERT_EQ(expected.size(), 9131u);
-    expectCase({{"factorial(3000)"}, "factorial(3000)=" + expected + "\n", "", 0});
-    expectCase({{"-q", "factorial(3000)"}, expected + "\n", "", 0});
+  // factorial(3000) has 9131 decimal digits; GMP is the oracle.
+  std::string expected = testing_support::factorialDecimal(3000);
+  ASSERT_EQ(expected.size(), 9131u);
+  expectCase({{"factorial(3000)"}, "factorial(3000)=" + expected + "\n", "", 0});
+  expectCase({{"-q", "factorial(3000)"}, expected + "\n", "", 0});
 }
 
 TEST(EvaluationRun, LongLiteralAcrossManyArguments) {
-    // A literal of 5000 digits split into arguments of random lengths, then
-    // halved: the quotient comes back digit for digit from GMP.
-    std::mt19937 rng = testing_support::makeRng(0xc11);
-    SCOPED_TRACE(testing_support::seedNote());
-    std::string literal = std::to_string(1 + rng() % 9);
-    while (literal.size() < 5000) literal += static_cast<char>('0' + rng() % 10);
-    std::vector<std::string> args = {"-q"};
-    for (std::size_t at = 0; at < literal.size();) {
-        std::size_t piece = 1 + rng() % 300;
-        args.push_back(literal.substr(at, piece));
-        at += piece;
-    }
-    args.push_back("/2");
-    mpz_t z;
-    mpz_init_set_str(z, literal.c_str(), 10);
-    mpz_fdiv_q_ui(z, z, 2);
-    std::string expected = testing_support::mpzDecimal(z);
-    mpz_clear(z);
-    expectCase({args, expected + "\n", "", 0});
+  // A literal of 5000 digits split into arguments of random lengths, then
+  // halved: the quotient comes back digit for digit from GMP.
+  std::mt19937 rng = testing_support::makeRng(0xc11);
+  SCOPED_TRACE(testing_support::seedNote());
+  std::string literal = std::to_string(1 + rng() % 9);
+  while (literal.size() < 5000)
+    literal += static_cast<char>('0' + rng() % 10);
+  std::vector<std::string> args = {"-q"};
+  for (std::size_t at = 0; at < literal.size();) {
+    std::size_t piece = 1 + rng() % 300;
+    args.push_back(literal.substr(at, piece));
+    at += piece;
+  }
+  args.push_back("/2");
+  mpz_t z;
+  mpz_init_set_str(z, literal.c_str(), 10);
+  mpz_fdiv_q_ui(z, z, 2);
+  std::string expected = testing_support::mpzDecimal(z);
+  mpz_clear(z);
+  expectCase({args, expected + "\n", "", 0});
 }
 
 TEST(EvaluationRun, NestingLimit) {
-    std::string open(10000, '('), close(10000, ')');
-    expectCase({{"-q", open + "7" + close}, "7\n", "", 0});
-    std::string tooDeep = "(" + open + "7" + close + ")";
-    expectCase({{tooDeep}, "",
-                "Expression nested too deeply: Invalid expression: '" + tooDeep + "'\n", 1});
+  std::string open(10000, '('), close(10000, ')');
+  expectCase({{"-q", open + "7" + close}, "7\n", "", 0});
+  std::string tooDeep = "(" + open + "7" + close + ")";
+  expectCase(
+      {{tooDeep}, "", "Expression nested too deeply: Invalid expression: '" + tooDeep + "'\n", 1});
 }
 
 TEST(Output, AWriteFailureIsNoSuccess) {
-    // /dev/full accepts the open and fails every write.
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    Conditions full;
-    full.stdoutPath = "/dev/full";
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"5+3"}, {"-q", "factorial(3000)"}, {"-V"}, {"-L"}, {"-h"}}) {
-        SCOPED_TRACE(argsNote(args));
-        Outcome got = runProgram(args, full);
-        EXPECT_EQ(got.err, "Write error.\n");
-        EXPECT_EQ(got.status, 1);
-    }
-    // With no arguments the syntax line comes first.
-    Outcome got = runProgram({}, full);
-    EXPECT_EQ(got.err, syntaxLine + "Write error.\n");
+  // /dev/full accepts the open and fails every write.
+  if (access("/dev/full", W_OK) != 0)
+    GTEST_SKIP() << "no /dev/full";
+  Conditions full;
+  full.stdoutPath = "/dev/full";
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"5+3"}, {"-q", "factorial(3000)"}, {"-V"}, {"-L"}, {"-h"}}) {
+    SCOPED_TRACE(argsNote(args));
+    Outcome got = runProgram(args, full);
+    EXPECT_EQ(got.err, "Write error.\n");
     EXPECT_EQ(got.status, 1);
+  }
+  // With no arguments the syntax line comes first.
+  Outcome got = runProgram({}, full);
+  EXPECT_EQ(got.err, syntaxLine + "Write error.\n");
+  EXPECT_EQ(got.status, 1);
 }
 
 #ifndef PERMULEX_SANITIZED
 // Memory exhaustion, with the data segment capped (the sanitizer runtime
 // needs more address space than the cap allows, so only the normal build).
 TEST(Memory, ExhaustionEndsWithStatusOne) {
-    Conditions capped;
-    capped.dataLimit = 4u << 20;
-    // factorial(20000000) needs far more than 4 MB (and fails within a
-    // fraction of a second); the arithmetic's own message names the routine
-    // that failed.
-    Outcome got = runProgram({"factorial(20000000)"}, capped);
-    SCOPED_TRACE(got.err);
-    EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.status, 1);
-    EXPECT_TRUE(got.err.rfind("Quindle Error: ", 0) == 0);
-    EXPECT_TRUE(got.err.find("Unable to allocate memory.") != std::string::npos ||
-                got.err.find("Failed to realloc memory.") != std::string::npos ||
-                got.err.find("Failed to calloc memory.") != std::string::npos);
+  Conditions capped;
+  capped.dataLimit = 4u << 20;
+  // factorial(20000000) needs far more than 4 MB (and fails within a
+  // fraction of a second); the arithmetic's own message names the routine
+  // that failed.
+  Outcome got = runProgram({"factorial(20000000)"}, capped);
+  SCOPED_TRACE(got.err);
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.status, 1);
+  EXPECT_TRUE(got.err.rfind("Quindle Error: ", 0) == 0);
+  EXPECT_TRUE(got.err.find("Unable to allocate memory.") != std::string::npos ||
+              got.err.find("Failed to realloc memory.") != std::string::npos ||
+              got.err.find("Failed to calloc memory.") != std::string::npos);
 
-    // The expression text itself: arguments larger than the cap.
-    Conditions tight;
-    tight.dataLimit = 1u << 20;
-    std::vector<std::string> args(12, std::string(100000, '7'));
-    got = runProgram(args, tight);
-    EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.err, "Memory allocation failed.\n");
-    EXPECT_EQ(got.status, 1);
+  // The expression text itself: arguments larger than the cap.
+  Conditions tight;
+  tight.dataLimit = 1u << 20;
+  std::vector<std::string> args(12, std::string(100000, '7'));
+  got = runProgram(args, tight);
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, "Memory allocation failed.\n");
+  EXPECT_EQ(got.status, 1);
 }
 #endif
 

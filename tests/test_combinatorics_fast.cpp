@@ -14,161 +14,163 @@ namespace {
 const std::uint32_t never = 0xffffffffu;
 
 struct Saved {
-    std::uint32_t permutations, binomial, sieve, ratio;
+  std::uint32_t permutations, binomial, sieve, ratio;
 };
 
 class FastCombinatorics : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved = {permutationsTreeCutoff, binomialFastCutoff, binomialSieveLimit,
-                 binomialPrimesRatio};
-    }
-    void TearDown() override {
-        permutationsTreeCutoff = saved.permutations;
-        binomialFastCutoff = saved.binomial;
-        binomialSieveLimit = saved.sieve;
-        binomialPrimesRatio = saved.ratio;
-    }
-    Saved saved{};
+ protected:
+  void SetUp() override {
+    saved = {permutationsTreeCutoff, binomialFastCutoff, binomialSieveLimit, binomialPrimesRatio};
+  }
+  void TearDown() override {
+    permutationsTreeCutoff = saved.permutations;
+    binomialFastCutoff = saved.binomial;
+    binomialSieveLimit = saved.sieve;
+    binomialPrimesRatio = saved.ratio;
+  }
+  Saved saved{};
 };
 
 struct Value {
-    std::vector<Digit> digits;  // the digits inside the count
-    int status;
+  std::vector<Digit> digits;  // the digits inside the count
+  int status;
 };
 
 Value run(int (*function)(QnInt *, int, int), int n, int k) {
-    QnInt *result = qnNew();
-    // A previous value the call must overwrite completely.
-    qnSetDigit(result, 0xdeadbeefu);
-    Value v;
-    v.status = function(result, n, k);
-    v.digits.assign(result->digits, result->digits + result->ndigits);
-    qnFree(&result);
-    return v;
+  QnInt *result = qnNew();
+  // A previous value the call must overwrite completely.
+  qnSetDigit(result, 0xdeadbeefu);
+  Value v;
+  v.status = function(result, n, k);
+  v.digits.assign(result->digits, result->digits + result->ndigits);
+  qnFree(&result);
+  return v;
 }
 
 std::vector<Digit> digitsOf(const mpz_t z) {
-    std::size_t count = (mpz_sizeinbase(z, 2) + 31) / 32;
-    if (mpz_sgn(z) == 0) count = 0;
-    return testing_support::fromMpz(z, static_cast<std::uint32_t>(count));
+  std::size_t count = (mpz_sizeinbase(z, 2) + 31) / 32;
+  if (mpz_sgn(z) == 0)
+    count = 0;
+  return testing_support::fromMpz(z, static_cast<std::uint32_t>(count));
 }
 
 std::vector<Digit> gmpBinomial(unsigned n, unsigned k) {
-    mpz_t z;
-    mpz_init(z);
-    mpz_bin_uiui(z, n, k);
-    std::vector<Digit> d = digitsOf(z);
-    mpz_clear(z);
-    return d;
+  mpz_t z;
+  mpz_init(z);
+  mpz_bin_uiui(z, n, k);
+  std::vector<Digit> d = digitsOf(z);
+  mpz_clear(z);
+  return d;
 }
 
 // z = (low + 1) * ... * high by binary splitting.
 void gmpRange(mpz_t z, unsigned low, unsigned high) {
-    if (high - low <= 16) {
-        mpz_set_ui(z, 1);
-        for (unsigned f = low + 1; f <= high; ++f) mpz_mul_ui(z, z, f);
-        return;
-    }
-    unsigned middle = low + (high - low) / 2;
-    mpz_t upper;
-    mpz_init(upper);
-    gmpRange(z, low, middle);
-    gmpRange(upper, middle, high);
-    mpz_mul(z, z, upper);
-    mpz_clear(upper);
+  if (high - low <= 16) {
+    mpz_set_ui(z, 1);
+    for (unsigned f = low + 1; f <= high; ++f)
+      mpz_mul_ui(z, z, f);
+    return;
+  }
+  unsigned middle = low + (high - low) / 2;
+  mpz_t upper;
+  mpz_init(upper);
+  gmpRange(z, low, middle);
+  gmpRange(upper, middle, high);
+  mpz_mul(z, z, upper);
+  mpz_clear(upper);
 }
 
 std::vector<Digit> gmpPermutations(unsigned n, unsigned k) {
-    mpz_t z;
-    mpz_init(z);
-    gmpRange(z, n - k, n);
-    std::vector<Digit> d = digitsOf(z);
-    mpz_clear(z);
-    return d;
+  mpz_t z;
+  mpz_init(z);
+  gmpRange(z, n - k, n);
+  std::vector<Digit> d = digitsOf(z);
+  mpz_clear(z);
+  return d;
 }
 
 // The (n, k) spread: tiny and empty products, both ends of k, the middle,
 // and the shapes where k or n - k sits next to the cutoffs.
 std::vector<std::pair<int, int>> spread() {
-    std::vector<std::pair<int, int>> cases;
-    for (int n : {0, 1, 2, 3, 5, 12, 13, 31, 64, 65, 100, 127, 128, 255, 1000, 2999}) {
-        for (int k : {0, 1, 2, 3, 63, 64, 65, n / 3, n / 2, n - 64, n - 63, n - 1, n}) {
-            if (k >= 0 && k <= n) cases.push_back({n, k});
-        }
+  std::vector<std::pair<int, int>> cases;
+  for (int n : {0, 1, 2, 3, 5, 12, 13, 31, 64, 65, 100, 127, 128, 255, 1000, 2999}) {
+    for (int k : {0, 1, 2, 3, 63, 64, 65, n / 3, n / 2, n - 64, n - 63, n - 1, n}) {
+      if (k >= 0 && k <= n)
+        cases.push_back({n, k});
     }
-    return cases;
+  }
+  return cases;
 }
 
 TEST_F(FastCombinatorics, FastPathsMatchRunningProductsInValueAndCount) {
-    for (auto [n, k] : spread()) {
-        SCOPED_TRACE("n = " + std::to_string(n) + ", k = " + std::to_string(k));
-        permutationsTreeCutoff = never;
-        binomialFastCutoff = never;
-        Value runningPermutations = run(calcPermutations, n, k);
-        Value runningBinomial = run(calcBinomial, n, k);
-        permutationsTreeCutoff = 0;
-        binomialFastCutoff = 0;
-        binomialPrimesRatio = never;  // the prime path for every shape
-        Value tree = run(calcPermutations, n, k);
-        Value primes = run(calcBinomial, n, k);
-        binomialSieveLimit = 0;  // every n is beyond the sieve: the quotient path
-        Value quotient = run(calcBinomial, n, k);
-        binomialSieveLimit = saved.sieve;
+  for (auto [n, k] : spread()) {
+    SCOPED_TRACE("n = " + std::to_string(n) + ", k = " + std::to_string(k));
+    permutationsTreeCutoff = never;
+    binomialFastCutoff = never;
+    Value runningPermutations = run(calcPermutations, n, k);
+    Value runningBinomial = run(calcBinomial, n, k);
+    permutationsTreeCutoff = 0;
+    binomialFastCutoff = 0;
+    binomialPrimesRatio = never;  // the prime path for every shape
+    Value tree = run(calcPermutations, n, k);
+    Value primes = run(calcBinomial, n, k);
+    binomialSieveLimit = 0;  // every n is beyond the sieve: the quotient path
+    Value quotient = run(calcBinomial, n, k);
+    binomialSieveLimit = saved.sieve;
 
-        EXPECT_EQ(tree.status, 0);
-        EXPECT_EQ(primes.status, 0);
-        EXPECT_EQ(quotient.status, 0);
-        EXPECT_EQ(tree.digits, runningPermutations.digits);
-        EXPECT_EQ(primes.digits, runningBinomial.digits);
-        EXPECT_EQ(quotient.digits, runningBinomial.digits);
-        EXPECT_EQ(runningBinomial.digits, gmpBinomial(n, k));
-        EXPECT_EQ(runningPermutations.digits, gmpPermutations(n, k));
-    }
+    EXPECT_EQ(tree.status, 0);
+    EXPECT_EQ(primes.status, 0);
+    EXPECT_EQ(quotient.status, 0);
+    EXPECT_EQ(tree.digits, runningPermutations.digits);
+    EXPECT_EQ(primes.digits, runningBinomial.digits);
+    EXPECT_EQ(quotient.digits, runningBinomial.digits);
+    EXPECT_EQ(runningBinomial.digits, gmpBinomial(n, k));
+    EXPECT_EQ(runningPermutations.digits, gmpPermutations(n, k));
+  }
 }
 
 TEST_F(FastCombinatorics, RangeErrorsAreUnchanged) {
-    permutationsTreeCutoff = 0;
-    binomialFastCutoff = 0;
-    for (auto [n, k] : {std::pair<int, int>{3, 5}, {5, -1}, {-1, 0}, {-5, -5}}) {
-        SCOPED_TRACE("n = " + std::to_string(n) + ", k = " + std::to_string(k));
-        Value p = run(calcPermutations, n, k);
-        Value b = run(calcBinomial, n, k);
-        EXPECT_EQ(p.status, 1);
-        EXPECT_EQ(b.status, 1);
-        EXPECT_TRUE(p.digits.empty());
-        EXPECT_TRUE(b.digits.empty());
-    }
+  permutationsTreeCutoff = 0;
+  binomialFastCutoff = 0;
+  for (auto [n, k] : {std::pair<int, int>{3, 5}, {5, -1}, {-1, 0}, {-5, -5}}) {
+    SCOPED_TRACE("n = " + std::to_string(n) + ", k = " + std::to_string(k));
+    Value p = run(calcPermutations, n, k);
+    Value b = run(calcBinomial, n, k);
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(b.status, 1);
+    EXPECT_TRUE(p.digits.empty());
+    EXPECT_TRUE(b.digits.empty());
+  }
 }
 
 TEST_F(FastCombinatorics, LargeArgumentsMatchGmpAroundTheShippedCutoffs) {
-    struct Case {
-        int n, k;
-    };
-    const int p = static_cast<int>(permutationsTreeCutoff);
-    const int b = static_cast<int>(binomialFastCutoff);
+  struct Case {
+    int n, k;
+  };
+  const int p = static_cast<int>(permutationsTreeCutoff);
+  const int b = static_cast<int>(binomialFastCutoff);
 #ifdef PERMULEX_SANITIZED
-    const Case cases[] = {{20000, p - 1}, {20000, p},     {20000, 10000},
-                          {2147483647, b}, {20000, 20000 - b}, {30000, 3000}};
+  const Case cases[] = {{20000, p - 1},  {20000, p},         {20000, 10000},
+                        {2147483647, b}, {20000, 20000 - b}, {30000, 3000}};
 #else
-    // n = 2^31 - 1 lies beyond the sieve: the quotient path.
-    const Case cases[] = {{1000000, p - 1},    {1000000, p},       {1000000, 100000},
-                          {200000, 100000},     {1000000, 500000},  {1000000, 1000000 - b},
-                          {1000000, 1000000 - b + 1}, {2147483647, b}, {2147483647, 3000},
-                          {5000000, 4000}};
+  // n = 2^31 - 1 lies beyond the sieve: the quotient path.
+  const Case cases[] = {
+      {1000000, p - 1},   {1000000, p},           {1000000, 100000},          {200000, 100000},
+      {1000000, 500000},  {1000000, 1000000 - b}, {1000000, 1000000 - b + 1}, {2147483647, b},
+      {2147483647, 3000}, {5000000, 4000}};
 #endif
-    for (const Case &c : cases) {
-        SCOPED_TRACE("n = " + std::to_string(c.n) + ", k = " + std::to_string(c.k));
-        Value binomial = run(calcBinomial, c.n, c.k);
-        EXPECT_EQ(binomial.status, 0);
-        EXPECT_EQ(binomial.digits, gmpBinomial(static_cast<unsigned>(c.n), static_cast<unsigned>(c.k)));
-        if (c.k <= 100000) {
-            Value permutations = run(calcPermutations, c.n, c.k);
-            EXPECT_EQ(permutations.status, 0);
-            EXPECT_EQ(permutations.digits,
-                      gmpPermutations(static_cast<unsigned>(c.n), static_cast<unsigned>(c.k)));
-        }
+  for (const Case &c : cases) {
+    SCOPED_TRACE("n = " + std::to_string(c.n) + ", k = " + std::to_string(c.k));
+    Value binomial = run(calcBinomial, c.n, c.k);
+    EXPECT_EQ(binomial.status, 0);
+    EXPECT_EQ(binomial.digits, gmpBinomial(static_cast<unsigned>(c.n), static_cast<unsigned>(c.k)));
+    if (c.k <= 100000) {
+      Value permutations = run(calcPermutations, c.n, c.k);
+      EXPECT_EQ(permutations.status, 0);
+      EXPECT_EQ(permutations.digits,
+                gmpPermutations(static_cast<unsigned>(c.n), static_cast<unsigned>(c.k)));
     }
+  }
 }
 
 }  // namespace

@@ -68,9 +68,16 @@ TEST(DigitsBasic, SignificantDigitsAndBitLength) {
     std::uint32_t bits;
   };
   const Row rows[] = {
-      {{}, 0, 0},        {{0}, 0, 0},           {{0, 0}, 0, 0},          {{1}, 1, 1},
-      {{kTop}, 1, 32},   {{kMax}, 1, 32},       {{0, 1}, 2, 33},         {{5, 0, 0}, 1, 3},
-      {{0, 0, kMax}, 3, 96}, {{kMax, kTop - 1, 0}, 2, 63},
+      {{}, 0, 0},
+      {{0}, 0, 0},
+      {{0, 0}, 0, 0},
+      {{1}, 1, 1},
+      {{kTop}, 1, 32},
+      {{kMax}, 1, 32},
+      {{0, 1}, 2, 33},
+      {{5, 0, 0}, 1, 3},
+      {{0, 0, kMax}, 3, 96},
+      {{kMax, kTop - 1, 0}, 2, 63},
   };
   for (const Row &row : rows) {
     const std::uint32_t n = static_cast<std::uint32_t>(row.a.size());
@@ -86,13 +93,10 @@ TEST(DigitsBasic, CompareRows) {
     int sign;
   };
   const Row rows[] = {
-      {{}, {}, 0},
-      {{1, 2}, {5, 1}, 1},  // the top digits decide
-      {{5, 1}, {1, 2}, -1},
-      {{kMax, 0}, {0, 1}, -1},
-      {{3, 4}, {3, 4}, 0},
-      {{0, kTop}, {kMax, kTop - 1}, 1},  // unsigned, not signed, digits
-      {{1, 7}, {0, 7}, 1},               // only the lowest digit differs
+      {{}, {}, 0},          {{1, 2}, {5, 1}, 1},  // the top digits decide
+      {{5, 1}, {1, 2}, -1}, {{kMax, 0}, {0, 1}, -1},
+      {{3, 4}, {3, 4}, 0},  {{0, kTop}, {kMax, kTop - 1}, 1},  // unsigned, not signed, digits
+      {{1, 7}, {0, 7}, 1},                                     // only the lowest digit differs
   };
   for (const Row &row : rows) {
     EXPECT_EQ(mpCompare(row.a.data(), row.b.data(), static_cast<std::uint32_t>(row.a.size())),
@@ -103,7 +107,7 @@ TEST(DigitsBasic, CompareRows) {
 TEST(DigitsBasic, AddAndSubtractRows) {
   struct Row {
     const char *name;
-    Digits u, v;   // u + v = sum + carry * 2^(32n)
+    Digits u, v;  // u + v = sum + carry * 2^(32n)
     Digits sum;
     Digit carry;
   };
@@ -201,7 +205,8 @@ TEST(DigitsBasic, AllocGivesZeroedStorageAndFreeTakesNull) {
     Digit *a = mpAlloc(n);
     ASSERT_NE(a, nullptr);
     const std::uint32_t room = n == 0 ? 1 : n;
-    for (std::uint32_t i = 0; i < room; ++i) EXPECT_EQ(a[i], 0u);
+    for (std::uint32_t i = 0; i < room; ++i)
+      EXPECT_EQ(a[i], 0u);
     fillJunk(a, room);
     mpFree(a, room);
   }
@@ -226,7 +231,8 @@ TEST(DigitsBasic, RandomAddSubtractCompareAgainstGmp) {
       // v is independent, equal to u, or u with a changed low digit.
       Digits v = randomOperand(rng, n);
       const std::uint32_t relation = rng() % 8;
-      if (relation == 0) v = u;
+      if (relation == 0)
+        v = u;
       if (relation == 1 && n > 0) {
         v = u;
         v[0] ^= 1u << (rng() % 32);

@@ -41,11 +41,14 @@ constexpr std::uint32_t kWordCases = 2000000;
 // their corrections turn.
 Digit randomHalf(std::mt19937 &rng) {
   static const Digit edge[] = {0u, 1u, 0x7fffu, 0x8000u, 0x8001u, 0xfffeu, 0xffffu};
-  if (rng() % 2 == 0) return edge[rng() % 7];
+  if (rng() % 2 == 0)
+    return edge[rng() % 7];
   return rng() & 0xffffu;
 }
 
-Digit halvesDigit(std::mt19937 &rng) { return (randomHalf(rng) << 16) | randomHalf(rng); }
+Digit halvesDigit(std::mt19937 &rng) {
+  return (randomHalf(rng) << 16) | randomHalf(rng);
+}
 
 // Checks mpDivideDoubleDigit on (high, low) / d against 64-bit arithmetic.
 void expectDoubleDigitDivision(Digit high, Digit low, Digit d) {
@@ -135,8 +138,8 @@ TEST(DigitsDiv, DivideDigitRows) {
 
 TEST(DigitsDiv, TrialQuotientAndMultiplySubtractRows) {
   // qhat * vnext against rhat * 2^32 + unext: high parts decide first, then low.
-  EXPECT_EQ(mpTrialQuotientTooLarge(kMax, 0, kMax, 0), 1);        // hi 2^32-2 > 0
-  EXPECT_EQ(mpTrialQuotientTooLarge(kMax, kMax, kMax, 0), 0);     // hi < rhat
+  EXPECT_EQ(mpTrialQuotientTooLarge(kMax, 0, kMax, 0), 1);         // hi 2^32-2 > 0
+  EXPECT_EQ(mpTrialQuotientTooLarge(kMax, kMax, kMax, 0), 0);      // hi < rhat
   EXPECT_EQ(mpTrialQuotientTooLarge(kMax, kMax - 1, kMax, 1), 0);  // equal
   EXPECT_EQ(mpTrialQuotientTooLarge(kMax, kMax - 1, kMax, 0), 1);  // lo 1 > 0
   EXPECT_EQ(mpTrialQuotientTooLarge(0, 0, kMax, 0), 0);
@@ -192,7 +195,12 @@ TEST(DigitsDiv, DivideQuickCaseRows) {
       {"zero divisor of no digits", {7, 8}, {}, {0, 0}, {0, 0}, -1},
       {"one-digit divisor larger than the dividend", {7, 0}, {9}, {0, 0}, {7, 0}, 0},
       {"one-digit divisor", {0, 5}, {3}, {2 * (kMax / 3), 1}, {2, 0}, 0},
-      {"one-digit divisor with high zero digits", {0, 5}, {3, 0, 0}, {2 * (kMax / 3), 1}, {2, 0}, 0},
+      {"one-digit divisor with high zero digits",
+       {0, 5},
+       {3, 0, 0},
+       {2 * (kMax / 3), 1},
+       {2, 0},
+       0},
       {"empty dividend, one-digit divisor", {}, {3}, {0}, {0}, 0},
       {"empty dividend, two-digit divisor", {}, {3, 1}, {0}, {0}, 0},
       {"fewer significant digits", {5, 0, 0}, {0, 1}, {0, 0, 0}, {5, 0, 0}, 0},
@@ -201,27 +209,45 @@ TEST(DigitsDiv, DivideQuickCaseRows) {
       {"equal, dividend with a high zero", {3, 4, 0}, {3, 4}, {1, 0, 0}, {0, 0, 0}, 0},
       {"same length, smaller", {3, 4}, {4, 4}, {0, 0}, {3, 4}, 0},
   };
-  for (const DivideRow &row : rows) expectDivision(row);
+  for (const DivideRow &row : rows)
+    expectDivision(row);
 }
 
 TEST(DigitsDiv, DivideLongDivisionRows) {
   const DivideRow rows[] = {
       {"normalising shift 30", {5, 0, 1}, {0, 3}, {kMax / 3, 0, 0}, {5, 1, 0}, 0},
       {"trial quotient does not fit in a Digit",
-       {0, 0, kTop}, {1, kTop}, {kMax, 0, 0}, {1, kTop - 1, 0}, 0},
+       {0, 0, kTop},
+       {1, kTop},
+       {kMax, 0, 0},
+       {1, kTop - 1, 0},
+       0},
       {"add-back after a trial quotient that passed the test",
-       {0, 0, 0, kTop - 1}, {1, 0, kTop}, {kMax - 2, 0, 0, 0}, {3, kMax, kTop - 1, 0}, 0},
+       {0, 0, 0, kTop - 1},
+       {1, 0, kTop},
+       {kMax - 2, 0, 0, 0},
+       {3, kMax, kTop - 1, 0},
+       0},
       // top = v[n-1]: the trial remainder u[j+n-1] + v[n-1] passes 2^32 and
       // the trial test is skipped.
       {"trial quotient does not fit, its remainder wraps",
-       {0x80000001u, 0x13943173u, kMax}, {0x80000001u, kMax}, {kMax, 0, 0},
-       {2, 0x93943172u, 0}, 0},
+       {0x80000001u, 0x13943173u, kMax},
+       {0x80000001u, kMax},
+       {kMax, 0, 0},
+       {2, 0x93943172u, 0},
+       0},
       {"trial test corrects once",
-       {0x879f8d18u, 0x69ef4fafu, 0x7fffffffu}, {0x460b2563u, 0x5a4e6c01u},
-       {0x6ada94ccu, 1, 0}, {0x70d28634u, 0x56df19d1u, 0}, 0},
+       {0x879f8d18u, 0x69ef4fafu, 0x7fffffffu},
+       {0x460b2563u, 0x5a4e6c01u},
+       {0x6ada94ccu, 1, 0},
+       {0x70d28634u, 0x56df19d1u, 0},
+       0},
       {"trial test corrects twice",
-       {kMax, kMax - 1, 0xf690894cu}, {kMax - 1, kTop}, {0xed211296u, 1, 0},
-       {0xda42252bu, 0x12deed6cu, 0}, 0},
+       {kMax, kMax - 1, 0xf690894cu},
+       {kMax - 1, kTop},
+       {0xed211296u, 1, 0},
+       {0xda42252bu, 0x12deed6cu, 0},
+       0},
   };
   for (const DivideRow &row : rows) {
     // Each expected pair is also checked as q*v + r = u with r < v.
@@ -250,7 +276,8 @@ TEST(DigitsDiv, RandomDoubleDigitDivisionAgainstWideArithmetic) {
     const Digit d = (i % 64 == 0) ? halvesDigit(rng) : (halvesDigit(rng) | kTop);
     Digit high = halvesDigit(rng);
     const Digit low = halvesDigit(rng);
-    if (i % 2 == 0 && (d & kTop) != 0) high %= d;  // the shape long division gives
+    if (i % 2 == 0 && (d & kTop) != 0)
+      high %= d;  // the shape long division gives
     expectDoubleDigitDivision(high, low, d);
     if (testing::Test::HasFailure()) {
       FAIL() << "high " << high << " low " << low << " d " << d;
@@ -272,7 +299,8 @@ TEST(DigitsDiv, RandomTrialQuotientTestAgainstWideArithmetic) {
     Digit unext = testing_support::randomDigit(rng);
     if (i % 2 == 0) {
       rhat = static_cast<Digit>(product >> 32);
-      if (i % 4 == 0) unext = static_cast<Digit>(product) + (rng() % 3) - 1;
+      if (i % 4 == 0)
+        unext = static_cast<Digit>(product) + (rng() % 3) - 1;
     }
     const std::uint64_t bound = (std::uint64_t{rhat} << 32) | unext;
     ASSERT_EQ(mpTrialQuotientTooLarge(qhat, rhat, vnext, unext), product > bound ? 1 : 0)
@@ -330,15 +358,24 @@ TEST(DigitsDiv, RandomDivideDigitAgainstGmp) {
       const Digits u = randomOperand(rng, n);
       Digit d;
       switch (rng() % 4) {
-        case 0: d = divisors[rng() % 9]; break;
-        case 1: d = 1 + rng() % 1000; break;
-        case 2: d = halvesDigit(rng); break;
-        default: d = static_cast<Digit>(rng()) >> (rng() % 32); break;
+        case 0:
+          d = divisors[rng() % 9];
+          break;
+        case 1:
+          d = 1 + rng() % 1000;
+          break;
+        case 2:
+          d = halvesDigit(rng);
+          break;
+        default:
+          d = static_cast<Digit>(rng()) >> (rng() % 32);
+          break;
       }
-      if (d == 0) d = 1;
+      if (d == 0)
+        d = 1;
       toMpz(U.z, u);
-      SCOPED_TRACE("n " + std::to_string(n) + " u " + testing_support::mpzDecimal(U.z) +
-                   " d " + std::to_string(d));
+      SCOPED_TRACE("n " + std::to_string(n) + " u " + testing_support::mpzDecimal(U.z) + " d " +
+                   std::to_string(d));
       const Digit remainder = static_cast<Digit>(mpz_fdiv_q_ui(Q.z, U.z, d));
       const Digits quotient = fromMpz(Q.z, n);
       Digits q(n + kGuard);
@@ -384,7 +421,8 @@ TEST(DigitsDiv, RandomLongDivisionAgainstGmp) {
         mpz_mul(U.z, Q.z, V.z);
         mpz_add(U.z, U.z, R.z);
         std::uint32_t need = static_cast<std::uint32_t>((mpz_sizeinbase(U.z, 2) + 31) / 32);
-        if (mpz_sgn(U.z) == 0) need = 0;
+        if (mpz_sgn(U.z) == 0)
+          need = 0;
         u = fromMpz(U.z, std::max(udigits, need));
       } else {
         u = randomOperand(rng, udigits);
@@ -394,7 +432,8 @@ TEST(DigitsDiv, RandomLongDivisionAgainstGmp) {
         } else {
           mpz_set_ui(V.z, 0);
         }
-        if (mpz_sgn(V.z) != 0) mpz_fdiv_qr(Q.z, R.z, U.z, V.z);
+        if (mpz_sgn(V.z) != 0)
+          mpz_fdiv_qr(Q.z, R.z, U.z, V.z);
       }
       const std::uint32_t ud = static_cast<std::uint32_t>(u.size());
       const std::uint32_t room = ud == 0 ? 1 : ud;
@@ -430,7 +469,8 @@ TEST(DigitsDiv, RandomLongDivisionAgainstGmp) {
       mpz_add(back.z, back.z, R.z);
       ASSERT_EQ(mpz_cmp(back.z, U.z), 0);
       ++(build ? built : independent);
-      if (mpSignificantDigits(v.data(), vdigits) >= 2 && mpz_cmp(U.z, V.z) > 0) ++longDivisions;
+      if (mpSignificantDigits(v.data(), vdigits) >= 2 && mpz_cmp(U.z, V.z) > 0)
+        ++longDivisions;
     }
   }
   reportCases("mpDivide, independent operands", independent);

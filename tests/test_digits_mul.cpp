@@ -38,7 +38,8 @@ constexpr std::uint32_t kProductCases = 2000000;
 // often, uniform otherwise.
 Digit multiplierDigit(std::mt19937 &rng) {
   static const Digit edge[] = {0u, 1u, kTop, kMax};
-  if (rng() % 4 == 0) return edge[rng() % 4];
+  if (rng() % 4 == 0)
+    return edge[rng() % 4];
   return testing_support::randomDigit(rng);
 }
 
@@ -188,8 +189,8 @@ TEST(DigitsMul, RandomMultiplyDigitAgainstGmp) {
       const Digit d = multiplierDigit(rng);
       toMpz(U.z, u);
       mpz_mul_ui(P.z, U.z, d);
-      SCOPED_TRACE("n " + std::to_string(n) + " u " + testing_support::mpzDecimal(U.z) +
-                   " d " + std::to_string(d));
+      SCOPED_TRACE("n " + std::to_string(n) + " u " + testing_support::mpzDecimal(U.z) + " d " +
+                   std::to_string(d));
       const Digits low = fromMpz(P.z, n);
       mpz_fdiv_q_2exp(P.z, P.z, 32 * n);
       const Digit above = fromMpz(P.z, 1)[0];

@@ -25,71 +25,73 @@ const std::uint32_t never = 0xffffffffu;
 const Digit guardDigit = 0x5a5a5a5au;
 
 struct Cutoffs {
-    const char *name;
-    std::uint32_t karatsuba, toom3, ntt, squareKaratsuba, squareToom3, squareNtt;
+  const char *name;
+  std::uint32_t karatsuba, toom3, ntt, squareKaratsuba, squareToom3, squareNtt;
 };
 
 void setCutoffs(const Cutoffs &c) {
-    mpKaratsubaCutoff = c.karatsuba;
-    mpToom3Cutoff = c.toom3;
-    mpNttCutoff = c.ntt;
-    mpSquareKaratsubaCutoff = c.squareKaratsuba;
-    mpSquareToom3Cutoff = c.squareToom3;
-    mpSquareNttCutoff = c.squareNtt;
+  mpKaratsubaCutoff = c.karatsuba;
+  mpToom3Cutoff = c.toom3;
+  mpNttCutoff = c.ntt;
+  mpSquareKaratsubaCutoff = c.squareKaratsuba;
+  mpSquareToom3Cutoff = c.squareToom3;
+  mpSquareNttCutoff = c.squareNtt;
 }
 
 class FastMultiplication : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved = {"shipped", mpKaratsubaCutoff, mpToom3Cutoff, mpNttCutoff,
-                 mpSquareKaratsubaCutoff, mpSquareToom3Cutoff, mpSquareNttCutoff};
-    }
-    void TearDown() override {
-        setCutoffs(saved);
-        mpNttSplitDigits = savedSplit;
-    }
-    Cutoffs saved{};
-    std::uint32_t savedSplit = mpNttSplitDigits;
+ protected:
+  void SetUp() override {
+    saved = {"shipped",        mpKaratsubaCutoff,       mpToom3Cutoff,
+             mpNttCutoff,      mpSquareKaratsubaCutoff, mpSquareToom3Cutoff,
+             mpSquareNttCutoff};
+  }
+  void TearDown() override {
+    setCutoffs(saved);
+    mpNttSplitDigits = savedSplit;
+  }
+  Cutoffs saved{};
+  std::uint32_t savedSplit = mpNttSplitDigits;
 };
 
 // u * v by mpMultiply over max(udigits, vdigits) digits, cut to
 // udigits + vdigits digits after checking that the rest is zero.
 std::vector<Digit> schoolbook(const std::vector<Digit> &u, const std::vector<Digit> &v) {
-    std::uint32_t n = static_cast<std::uint32_t>(u.size() > v.size() ? u.size() : v.size());
-    std::vector<Digit> a(u), b(v), w(2 * n + 1);
-    a.resize(n);
-    b.resize(n);
-    mpMultiply(w.data(), a.data(), b.data(), n);
-    std::size_t total = u.size() + v.size();
-    for (std::size_t i = total; i < 2 * n; ++i) EXPECT_EQ(w[i], 0u);
-    w.resize(total);
-    return w;
+  std::uint32_t n = static_cast<std::uint32_t>(u.size() > v.size() ? u.size() : v.size());
+  std::vector<Digit> a(u), b(v), w(2 * n + 1);
+  a.resize(n);
+  b.resize(n);
+  mpMultiply(w.data(), a.data(), b.data(), n);
+  std::size_t total = u.size() + v.size();
+  for (std::size_t i = total; i < 2 * n; ++i)
+    EXPECT_EQ(w[i], 0u);
+  w.resize(total);
+  return w;
 }
 
 // Runs `multiply` into a junk-filled w with a guard digit above it.
 template <typename Multiply>
 std::vector<Digit> guarded(std::size_t total, Multiply multiply) {
-    std::vector<Digit> w(total + 1);
-    fillJunk(w.data(), static_cast<std::uint32_t>(total));
-    w[total] = guardDigit;
-    multiply(w.data());
-    EXPECT_EQ(w[total], guardDigit) << "written past the product";
-    w.resize(total);
-    return w;
+  std::vector<Digit> w(total + 1);
+  fillJunk(w.data(), static_cast<std::uint32_t>(total));
+  w[total] = guardDigit;
+  multiply(w.data());
+  EXPECT_EQ(w[total], guardDigit) << "written past the product";
+  w.resize(total);
+  return w;
 }
 
 std::vector<Digit> product(const std::vector<Digit> &u, const std::vector<Digit> &v) {
-    return guarded(u.size() + v.size(), [&](Digit *w) {
-        mpProduct(w, u.data(), static_cast<std::uint32_t>(u.size()), v.data(),
-                  static_cast<std::uint32_t>(v.size()));
-    });
+  return guarded(u.size() + v.size(), [&](Digit *w) {
+    mpProduct(w, u.data(), static_cast<std::uint32_t>(u.size()), v.data(),
+              static_cast<std::uint32_t>(v.size()));
+  });
 }
 
 std::vector<Digit> square(const std::vector<Digit> &u) {
-    return guarded(2 * u.size(), [&](Digit *w) {
-        mpProduct(w, u.data(), static_cast<std::uint32_t>(u.size()), u.data(),
-                  static_cast<std::uint32_t>(u.size()));
-    });
+  return guarded(2 * u.size(), [&](Digit *w) {
+    mpProduct(w, u.data(), static_cast<std::uint32_t>(u.size()), u.data(),
+              static_cast<std::uint32_t>(u.size()));
+  });
 }
 
 // Each method in turn carries the ladder from just above the one below it,
@@ -105,194 +107,228 @@ const Cutoffs ladders[] = {
 };
 
 TEST_F(FastMultiplication, EveryMethodMatchesSchoolbookAcrossItsCutoff) {
-    SCOPED_TRACE(testing_support::seedNote());
-    std::mt19937 rng = makeRng(1);
-    for (const Cutoffs &ladder : ladders) {
-        SCOPED_TRACE(ladder.name);
-        setCutoffs(ladder);
-        for (std::uint32_t n = 1; n <= 150; n += (n < 80 ? 1 : 7)) {
-            SCOPED_TRACE("n = " + std::to_string(n));
-            std::vector<Digit> u = randomDigits(rng, n);
-            std::vector<Digit> v = randomDigits(rng, n);
-            EXPECT_EQ(product(u, v), schoolbook(u, v));
-            EXPECT_EQ(square(u), schoolbook(u, u));
-            // A shorter second operand: unbalanced pieces, or the transform
-            // on an unbalanced shape.
-            std::vector<Digit> s = randomDigits(rng, 1 + rng() % n);
-            EXPECT_EQ(product(u, s), schoolbook(u, s));
-            EXPECT_EQ(product(s, u), schoolbook(u, s));
-        }
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(1);
+  for (const Cutoffs &ladder : ladders) {
+    SCOPED_TRACE(ladder.name);
+    setCutoffs(ladder);
+    for (std::uint32_t n = 1; n <= 150; n += (n < 80 ? 1 : 7)) {
+      SCOPED_TRACE("n = " + std::to_string(n));
+      std::vector<Digit> u = randomDigits(rng, n);
+      std::vector<Digit> v = randomDigits(rng, n);
+      EXPECT_EQ(product(u, v), schoolbook(u, v));
+      EXPECT_EQ(square(u), schoolbook(u, u));
+      // A shorter second operand: unbalanced pieces, or the transform
+      // on an unbalanced shape.
+      std::vector<Digit> s = randomDigits(rng, 1 + rng() % n);
+      EXPECT_EQ(product(u, s), schoolbook(u, s));
+      EXPECT_EQ(product(s, u), schoolbook(u, s));
     }
+  }
 }
 
 TEST_F(FastMultiplication, ProductsAboveTheSplitLimitAreSplitFirst) {
-    // Above mpNttSplitDigits the transform is reached only through Karatsuba
-    // halves and unbalanced pieces.
-    SCOPED_TRACE(testing_support::seedNote());
-    std::mt19937 rng = makeRng(5);
-    setCutoffs({"split", 4, 10, 8, 4, 10, 8});
-    mpNttSplitDigits = 64;
-    for (std::uint32_t n = 20; n <= 200; n += 9) {
-        SCOPED_TRACE("n = " + std::to_string(n));
-        std::vector<Digit> u = randomDigits(rng, n);
-        std::vector<Digit> v = randomDigits(rng, n);
-        std::vector<Digit> s = randomDigits(rng, 8 + rng() % (n - 8));
-        EXPECT_EQ(product(u, v), schoolbook(u, v));
-        EXPECT_EQ(square(u), schoolbook(u, u));
-        EXPECT_EQ(product(u, s), schoolbook(u, s));
-    }
+  // Above mpNttSplitDigits the transform is reached only through Karatsuba
+  // halves and unbalanced pieces.
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(5);
+  setCutoffs({"split", 4, 10, 8, 4, 10, 8});
+  mpNttSplitDigits = 64;
+  for (std::uint32_t n = 20; n <= 200; n += 9) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    std::vector<Digit> u = randomDigits(rng, n);
+    std::vector<Digit> v = randomDigits(rng, n);
+    std::vector<Digit> s = randomDigits(rng, 8 + rng() % (n - 8));
+    EXPECT_EQ(product(u, v), schoolbook(u, v));
+    EXPECT_EQ(square(u), schoolbook(u, u));
+    EXPECT_EQ(product(u, s), schoolbook(u, s));
+  }
 }
 
 TEST_F(FastMultiplication, ExtremeOperandsAtEveryLevel) {
-    // All ones makes every intermediate of the interpolations and every
-    // transform coefficient as large as it can be; single set bits at the
-    // ends check the placement of the pieces.
-    for (const Cutoffs &ladder : ladders) {
-        SCOPED_TRACE(ladder.name);
-        setCutoffs(ladder);
-        for (std::uint32_t n : {2u, 5u, 7u, 13u, 31u, 64u, 97u}) {
-            SCOPED_TRACE("n = " + std::to_string(n));
-            std::vector<Digit> ones(n, 0xffffffffu);
-            std::vector<Digit> top(n, 0);
-            top[n - 1] = 0x80000000u;
-            std::vector<Digit> bottom(n, 0);
-            bottom[0] = 1;
-            EXPECT_EQ(square(ones), schoolbook(ones, ones));
-            EXPECT_EQ(product(ones, top), schoolbook(ones, top));
-            EXPECT_EQ(product(top, bottom), schoolbook(top, bottom));
-            std::vector<Digit> shortOnes(n / 2 + 1, 0xffffffffu);
-            EXPECT_EQ(product(ones, shortOnes), schoolbook(ones, shortOnes));
-        }
+  // All ones makes every intermediate of the interpolations and every
+  // transform coefficient as large as it can be; single set bits at the
+  // ends check the placement of the pieces.
+  for (const Cutoffs &ladder : ladders) {
+    SCOPED_TRACE(ladder.name);
+    setCutoffs(ladder);
+    for (std::uint32_t n : {2u, 5u, 7u, 13u, 31u, 64u, 97u}) {
+      SCOPED_TRACE("n = " + std::to_string(n));
+      std::vector<Digit> ones(n, 0xffffffffu);
+      std::vector<Digit> top(n, 0);
+      top[n - 1] = 0x80000000u;
+      std::vector<Digit> bottom(n, 0);
+      bottom[0] = 1;
+      EXPECT_EQ(square(ones), schoolbook(ones, ones));
+      EXPECT_EQ(product(ones, top), schoolbook(ones, top));
+      EXPECT_EQ(product(top, bottom), schoolbook(top, bottom));
+      std::vector<Digit> shortOnes(n / 2 + 1, 0xffffffffu);
+      EXPECT_EQ(product(ones, shortOnes), schoolbook(ones, shortOnes));
     }
+  }
 }
 
 TEST_F(FastMultiplication, MethodsCalledDirectly) {
-    SCOPED_TRACE(testing_support::seedNote());
-    std::mt19937 rng = makeRng(2);
-    // Small inner cutoffs so that the halves and points recurse as well.
-    setCutoffs({"inner", 4, 12, 40, 4, 12, 40});
-    for (std::uint32_t n = 2; n <= 90; ++n) {
-        SCOPED_TRACE("n = " + std::to_string(n));
-        std::vector<Digit> u = randomDigits(rng, n);
-        std::vector<Digit> v = randomDigits(rng, n);
-        std::vector<Digit> uv = schoolbook(u, v);
-        std::vector<Digit> uu = schoolbook(u, u);
-        EXPECT_EQ(guarded(2 * n, [&](Digit *w) { mpKaratsubaProduct(w, u.data(), v.data(), n); }),
-                  uv);
-        EXPECT_EQ(guarded(2 * n, [&](Digit *w) { mpKaratsubaProduct(w, u.data(), u.data(), n); }),
-                  uu);
-        EXPECT_EQ(guarded(2 * n, [&](Digit *w) { mpSchoolbookSquare(w, u.data(), n); }), uu);
-        EXPECT_EQ(guarded(2 * n, [&](Digit *w) { mpNttProduct(w, u.data(), n, v.data(), n); }), uv);
-        EXPECT_EQ(guarded(2 * n, [&](Digit *w) { mpNttProduct(w, u.data(), n, u.data(), n); }), uu);
-        if (n >= 5) {
-            EXPECT_EQ(guarded(2 * n, [&](Digit *w) { mpToom3Product(w, u.data(), v.data(), n); }),
-                      uv);
-            EXPECT_EQ(guarded(2 * n, [&](Digit *w) { mpToom3Product(w, u.data(), u.data(), n); }),
-                      uu);
-        }
-        std::uint32_t shorter = 1 + rng() % (n - 1);
-        std::vector<Digit> s = randomDigits(rng, shorter);
-        EXPECT_EQ(guarded(n + shorter,
-                          [&](Digit *w) { mpUnbalancedProduct(w, u.data(), n, s.data(), shorter); }),
-                  schoolbook(u, s));
-        EXPECT_EQ(guarded(n + shorter,
-                          [&](Digit *w) { mpNttProduct(w, s.data(), shorter, u.data(), n); }),
-                  schoolbook(u, s));
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(2);
+  // Small inner cutoffs so that the halves and points recurse as well.
+  setCutoffs({"inner", 4, 12, 40, 4, 12, 40});
+  for (std::uint32_t n = 2; n <= 90; ++n) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    std::vector<Digit> u = randomDigits(rng, n);
+    std::vector<Digit> v = randomDigits(rng, n);
+    std::vector<Digit> uv = schoolbook(u, v);
+    std::vector<Digit> uu = schoolbook(u, u);
+    EXPECT_EQ(guarded(2 * n,
+                      [&](Digit *w) {
+                        mpKaratsubaProduct(w, u.data(), v.data(), n);
+                      }),
+              uv);
+    EXPECT_EQ(guarded(2 * n,
+                      [&](Digit *w) {
+                        mpKaratsubaProduct(w, u.data(), u.data(), n);
+                      }),
+              uu);
+    EXPECT_EQ(guarded(2 * n,
+                      [&](Digit *w) {
+                        mpSchoolbookSquare(w, u.data(), n);
+                      }),
+              uu);
+    EXPECT_EQ(guarded(2 * n,
+                      [&](Digit *w) {
+                        mpNttProduct(w, u.data(), n, v.data(), n);
+                      }),
+              uv);
+    EXPECT_EQ(guarded(2 * n,
+                      [&](Digit *w) {
+                        mpNttProduct(w, u.data(), n, u.data(), n);
+                      }),
+              uu);
+    if (n >= 5) {
+      EXPECT_EQ(guarded(2 * n,
+                        [&](Digit *w) {
+                          mpToom3Product(w, u.data(), v.data(), n);
+                        }),
+                uv);
+      EXPECT_EQ(guarded(2 * n,
+                        [&](Digit *w) {
+                          mpToom3Product(w, u.data(), u.data(), n);
+                        }),
+                uu);
     }
+    std::uint32_t shorter = 1 + rng() % (n - 1);
+    std::vector<Digit> s = randomDigits(rng, shorter);
+    EXPECT_EQ(guarded(n + shorter,
+                      [&](Digit *w) {
+                        mpUnbalancedProduct(w, u.data(), n, s.data(), shorter);
+                      }),
+              schoolbook(u, s));
+    EXPECT_EQ(guarded(n + shorter,
+                      [&](Digit *w) {
+                        mpNttProduct(w, s.data(), shorter, u.data(), n);
+                      }),
+              schoolbook(u, s));
+  }
 }
 
 TEST_F(FastMultiplication, ZeroAndOneDigitOperands) {
-    std::vector<Digit> u = {0xffffffffu, 7u, 0u, 0xffffffffu};
-    std::vector<Digit> empty;
-    std::vector<Digit> w(5, guardDigit);
-    mpProduct(w.data(), u.data(), 4, empty.data(), 0);
-    EXPECT_EQ(std::vector<Digit>(w.begin(), w.begin() + 4), std::vector<Digit>(4, 0u));
-    EXPECT_EQ(w[4], guardDigit);
-    std::vector<Digit> three = {3u};
-    EXPECT_EQ(product(three, u), schoolbook(u, three));
-    EXPECT_EQ(product(u, three), schoolbook(u, three));
-    std::vector<Digit> w2(3, guardDigit);
-    mpNttProduct(w2.data(), u.data(), 2, empty.data(), 0);
-    EXPECT_EQ(w2[0], 0u);
-    EXPECT_EQ(w2[1], 0u);
-    EXPECT_EQ(w2[2], guardDigit);
+  std::vector<Digit> u = {0xffffffffu, 7u, 0u, 0xffffffffu};
+  std::vector<Digit> empty;
+  std::vector<Digit> w(5, guardDigit);
+  mpProduct(w.data(), u.data(), 4, empty.data(), 0);
+  EXPECT_EQ(std::vector<Digit>(w.begin(), w.begin() + 4), std::vector<Digit>(4, 0u));
+  EXPECT_EQ(w[4], guardDigit);
+  std::vector<Digit> three = {3u};
+  EXPECT_EQ(product(three, u), schoolbook(u, three));
+  EXPECT_EQ(product(u, three), schoolbook(u, three));
+  std::vector<Digit> w2(3, guardDigit);
+  mpNttProduct(w2.data(), u.data(), 2, empty.data(), 0);
+  EXPECT_EQ(w2[0], 0u);
+  EXPECT_EQ(w2[1], 0u);
+  EXPECT_EQ(w2[2], guardDigit);
 }
 
 std::vector<Digit> gmpProduct(const std::vector<Digit> &u, const std::vector<Digit> &v) {
-    mpz_t a, b, c;
-    mpz_inits(a, b, c, nullptr);
-    testing_support::toMpz(a, u);
-    testing_support::toMpz(b, v);
-    mpz_mul(c, a, b);
-    std::vector<Digit> w = testing_support::fromMpz(c, static_cast<std::uint32_t>(u.size() + v.size()));
-    mpz_clears(a, b, c, nullptr);
-    return w;
+  mpz_t a, b, c;
+  mpz_inits(a, b, c, nullptr);
+  testing_support::toMpz(a, u);
+  testing_support::toMpz(b, v);
+  mpz_mul(c, a, b);
+  std::vector<Digit> w =
+      testing_support::fromMpz(c, static_cast<std::uint32_t>(u.size() + v.size()));
+  mpz_clears(a, b, c, nullptr);
+  return w;
 }
 
 TEST_F(FastMultiplication, LargeProductsMatchGmp) {
-    SCOPED_TRACE(testing_support::seedNote());
-    std::mt19937 rng = makeRng(3);
-    struct Shape {
-        std::uint32_t udigits, vdigits;
-    };
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(3);
+  struct Shape {
+    std::uint32_t udigits, vdigits;
+  };
 #ifdef PERMULEX_SANITIZED
-    const Shape shapes[] = {{3000, 3000}, {32768, 32768}, {49152, 49152}, {20000, 700}, {9001, 4500}};
+  const Shape shapes[] = {{3000, 3000}, {32768, 32768}, {49152, 49152}, {20000, 700}, {9001, 4500}};
 #else
-    // Transform lengths exactly 2^k and 3*2^k and one digit above them,
-    // a few hundred thousand digits, and unbalanced shapes.
-    const Shape shapes[] = {{3000, 3000},     {32768, 32768},  {49152, 49152},
-                            {49152, 49153},   {65536, 65537},  {250000, 250000},
-                            {300000, 7000},   {120001, 60000}, {400000, 1500}};
+  // Transform lengths exactly 2^k and 3*2^k and one digit above them,
+  // a few hundred thousand digits, and unbalanced shapes.
+  const Shape shapes[] = {{3000, 3000},   {32768, 32768},  {49152, 49152},
+                          {49152, 49153}, {65536, 65537},  {250000, 250000},
+                          {300000, 7000}, {120001, 60000}, {400000, 1500}};
 #endif
-    for (const Shape &shape : shapes) {
-        SCOPED_TRACE("shape " + std::to_string(shape.udigits) + " x " + std::to_string(shape.vdigits));
-        std::vector<Digit> u = randomDigits(rng, shape.udigits);
-        std::vector<Digit> v = randomDigits(rng, shape.vdigits);
-        EXPECT_EQ(product(u, v), gmpProduct(u, v));
-        if (shape.udigits == shape.vdigits) {
-            EXPECT_EQ(square(u), gmpProduct(u, u));
-        }
+  for (const Shape &shape : shapes) {
+    SCOPED_TRACE("shape " + std::to_string(shape.udigits) + " x " + std::to_string(shape.vdigits));
+    std::vector<Digit> u = randomDigits(rng, shape.udigits);
+    std::vector<Digit> v = randomDigits(rng, shape.vdigits);
+    EXPECT_EQ(product(u, v), gmpProduct(u, v));
+    if (shape.udigits == shape.vdigits) {
+      EXPECT_EQ(square(u), gmpProduct(u, u));
     }
+  }
 }
 
 TEST_F(FastMultiplication, AllOnesAtTransformSizesMatchesClosedForm) {
-    // (B^a - 1)(B^b - 1) = B^(a+b) - B^a - B^b + 1: the largest coefficients
-    // the transform can meet, against a closed form.
+  // (B^a - 1)(B^b - 1) = B^(a+b) - B^a - B^b + 1: the largest coefficients
+  // the transform can meet, against a closed form.
 #ifdef PERMULEX_SANITIZED
-    const std::uint32_t a = 20000, b = 15000;
+  const std::uint32_t a = 20000, b = 15000;
 #else
-    const std::uint32_t a = 200000, b = 150000;
+  const std::uint32_t a = 200000, b = 150000;
 #endif
-    std::vector<Digit> u(a, 0xffffffffu), v(b, 0xffffffffu);
-    std::vector<Digit> expected(a + b, 0);
-    // Built as (B^a - 1) * B^b - (B^a - 1), by a shift and one subtraction.
-    for (std::uint32_t i = b; i < a + b; ++i) expected[i] = 0xffffffffu;
-    std::vector<Digit> low(a + b, 0);
-    for (std::uint32_t i = 0; i < a; ++i) low[i] = 0xffffffffu;
-    mpSubtract(expected.data(), expected.data(), low.data(), a + b);
-    EXPECT_EQ(product(u, v), expected);
-    std::vector<Digit> squareExpected(2 * a, 0);
-    for (std::uint32_t i = a; i < 2 * a; ++i) squareExpected[i] = 0xffffffffu;
-    std::vector<Digit> lowSquare(2 * a, 0);
-    for (std::uint32_t i = 0; i < a; ++i) lowSquare[i] = 0xffffffffu;
-    mpSubtract(squareExpected.data(), squareExpected.data(), lowSquare.data(), 2 * a);
-    EXPECT_EQ(square(u), squareExpected);
+  std::vector<Digit> u(a, 0xffffffffu), v(b, 0xffffffffu);
+  std::vector<Digit> expected(a + b, 0);
+  // Built as (B^a - 1) * B^b - (B^a - 1), by a shift and one subtraction.
+  for (std::uint32_t i = b; i < a + b; ++i)
+    expected[i] = 0xffffffffu;
+  std::vector<Digit> low(a + b, 0);
+  for (std::uint32_t i = 0; i < a; ++i)
+    low[i] = 0xffffffffu;
+  mpSubtract(expected.data(), expected.data(), low.data(), a + b);
+  EXPECT_EQ(product(u, v), expected);
+  std::vector<Digit> squareExpected(2 * a, 0);
+  for (std::uint32_t i = a; i < 2 * a; ++i)
+    squareExpected[i] = 0xffffffffu;
+  std::vector<Digit> lowSquare(2 * a, 0);
+  for (std::uint32_t i = 0; i < a; ++i)
+    lowSquare[i] = 0xffffffffu;
+  mpSubtract(squareExpected.data(), squareExpected.data(), lowSquare.data(), 2 * a);
+  EXPECT_EQ(square(u), squareExpected);
 }
 
 TEST_F(FastMultiplication, ProductsOfTwoOperandsAboveTheSplitLimitAreSplit) {
-    // Both operands longer than mpNttSplitDigits and together longer than
-    // one transform can take (mpNttMaxDigits): factorial(2 * 10^7) has such
-    // a top product. (B^n - 1)^2 = B^(2n) - 2 B^n + 1 as the closed form.
+  // Both operands longer than mpNttSplitDigits and together longer than
+  // one transform can take (mpNttMaxDigits): factorial(2 * 10^7) has such
+  // a top product. (B^n - 1)^2 = B^(2n) - 2 B^n + 1 as the closed form.
 #ifdef PERMULEX_SANITIZED
-    GTEST_SKIP() << "operands of 25 MB each";
+  GTEST_SKIP() << "operands of 25 MB each";
 #else
-    const std::uint32_t n = mpNttMaxDigits / 2 + 1;
-    std::vector<Digit> u(n, 0xffffffffu), v(n, 0xffffffffu);
-    std::vector<Digit> expected(2 * n, 0xffffffffu);
-    expected[0] = 1;
-    for (std::uint32_t i = 1; i < n; ++i) expected[i] = 0;
-    expected[n] = 0xfffffffeu;
-    EXPECT_TRUE(product(u, v) == expected);
+  const std::uint32_t n = mpNttMaxDigits / 2 + 1;
+  std::vector<Digit> u(n, 0xffffffffu), v(n, 0xffffffffu);
+  std::vector<Digit> expected(2 * n, 0xffffffffu);
+  expected[0] = 1;
+  for (std::uint32_t i = 1; i < n; ++i)
+    expected[i] = 0;
+  expected[n] = 0xfffffffeu;
+  EXPECT_TRUE(product(u, v) == expected);
 #endif
 }
 
@@ -301,56 +337,58 @@ TEST_F(FastMultiplication, ProductsOfTwoOperandsAboveTheSplitLimitAreSplit) {
 // through qnFatal before it touches the arrays, so small ones stand in for
 // them; the alarm ends a call that would set off into them instead.
 void multiplyBeyondAScratchCount() {
-    const std::uint32_t n = 0x30000000u;
-    static Digit u[4], v[4], w[8];
-    alarm(10);
-    mpProduct(w, u, n, v, n);
-    std::_Exit(2);
+  const std::uint32_t n = 0x30000000u;
+  static Digit u[4], v[4], w[8];
+  alarm(10);
+  mpProduct(w, u, n, v, n);
+  std::_Exit(2);
 }
 
 TEST(FastMultiplicationDeathTest, ScratchBeyondA32BitCountIsFatal) {
-    EXPECT_EXIT(multiplyBeyondAScratchCount(), ::testing::ExitedWithCode(1),
-                "Quindle Error: mpAlloc: Unable to allocate memory\\.\n$");
+  EXPECT_EXIT(multiplyBeyondAScratchCount(), ::testing::ExitedWithCode(1),
+              "Quindle Error: mpAlloc: Unable to allocate memory\\.\n$");
 }
 
 TEST_F(FastMultiplication, QnMultiplyKeepsItsResultCounts) {
-    SCOPED_TRACE(testing_support::seedNote());
-    std::mt19937 rng = makeRng(4);
-    setCutoffs({"low", 4, 10, 24, 4, 10, 24});
-    QnInt *u = qnNew();
-    QnInt *v = qnNew();
-    QnInt *w = qnNew();
-    // Counts with high zero digits, one-digit operands on either side, zero.
-    const std::uint32_t counts[][2] = {{1, 40}, {40, 1}, {0, 30}, {30, 0}, {1, 1},
-                                       {33, 33}, {60, 9}, {9, 60}, {100, 100}};
-    for (const auto &c : counts) {
-        for (int highZeros = 0; highZeros < 2; ++highZeros) {
-            SCOPED_TRACE("counts " + std::to_string(c[0]) + ", " + std::to_string(c[1]) +
-                         (highZeros ? " with high zero digits" : ""));
-            std::vector<Digit> a = randomDigits(rng, c[0]);
-            std::vector<Digit> b = randomDigits(rng, c[1]);
-            if (highZeros && !a.empty()) a.back() = 0;
-            if (highZeros && !b.empty()) b.back() = 0;
-            qn_resize(u, c[0]);
-            qn_resize(v, c[1]);
-            mpCopy(u->digits, a.data(), c[0]);
-            mpCopy(v->digits, b.data(), c[1]);
-            u->ndigits = c[0];
-            v->ndigits = c[1];
-            qnMultiply(w, u, v);
-            std::vector<Digit> expected = schoolbook(a, b);
-            std::uint32_t significant =
-                mpSignificantDigits(expected.data(), static_cast<std::uint32_t>(expected.size()));
-            ASSERT_EQ(w->ndigits, significant);
-            EXPECT_EQ(std::vector<Digit>(w->digits, w->digits + significant),
-                      std::vector<Digit>(expected.begin(), expected.begin() + significant));
-            EXPECT_EQ(u->ndigits, c[0]);
-            EXPECT_EQ(v->ndigits, c[1]);
-        }
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(4);
+  setCutoffs({"low", 4, 10, 24, 4, 10, 24});
+  QnInt *u = qnNew();
+  QnInt *v = qnNew();
+  QnInt *w = qnNew();
+  // Counts with high zero digits, one-digit operands on either side, zero.
+  const std::uint32_t counts[][2] = {{1, 40},  {40, 1}, {0, 30}, {30, 0},   {1, 1},
+                                     {33, 33}, {60, 9}, {9, 60}, {100, 100}};
+  for (const auto &c : counts) {
+    for (int highZeros = 0; highZeros < 2; ++highZeros) {
+      SCOPED_TRACE("counts " + std::to_string(c[0]) + ", " + std::to_string(c[1]) +
+                   (highZeros ? " with high zero digits" : ""));
+      std::vector<Digit> a = randomDigits(rng, c[0]);
+      std::vector<Digit> b = randomDigits(rng, c[1]);
+      if (highZeros && !a.empty())
+        a.back() = 0;
+      if (highZeros && !b.empty())
+        b.back() = 0;
+      qn_resize(u, c[0]);
+      qn_resize(v, c[1]);
+      mpCopy(u->digits, a.data(), c[0]);
+      mpCopy(v->digits, b.data(), c[1]);
+      u->ndigits = c[0];
+      v->ndigits = c[1];
+      qnMultiply(w, u, v);
+      std::vector<Digit> expected = schoolbook(a, b);
+      std::uint32_t significant =
+          mpSignificantDigits(expected.data(), static_cast<std::uint32_t>(expected.size()));
+      ASSERT_EQ(w->ndigits, significant);
+      EXPECT_EQ(std::vector<Digit>(w->digits, w->digits + significant),
+                std::vector<Digit>(expected.begin(), expected.begin() + significant));
+      EXPECT_EQ(u->ndigits, c[0]);
+      EXPECT_EQ(v->ndigits, c[1]);
     }
-    qnFree(&w);
-    qnFree(&v);
-    qnFree(&u);
+  }
+  qnFree(&w);
+  qnFree(&v);
+  qnFree(&u);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The expression evaluator: the grammar down to where blanks may stand, the
 // statuses of each level, the messages on standard error, random expressions
 // against the GMP reference evaluator, and nesting at and far beyond the limit.
-#include <gtest/gtest.h>
 #include <gmp.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -27,38 +27,38 @@ const char kTooDeep[] = "Expression nested too deeply: ";
 const std::uint32_t kJunkDigits = 5;
 
 struct Outcome {
-    int status;
-    std::size_t consumed;  // meaningful with status 0
-    std::string value;     // with status 0
-    std::string diagnostic;
-    std::uint32_t ndigits;
+  int status;
+  std::size_t consumed;  // meaningful with status 0
+  std::string value;     // with status 0
+  std::string diagnostic;
+  std::uint32_t ndigits;
 };
 
 // parseExpression on text as the run calls it, standard error captured.
 Outcome evaluate(const std::string &text) {
-    QnInt *result = newJunkObject(kJunkDigits);
-    const char *cursor = text.c_str();
-    testing::internal::CaptureStderr();
-    int status = parseExpression(&cursor, &result);
-    Outcome out;
-    out.diagnostic = testing::internal::GetCapturedStderr();
-    out.status = status;
-    out.consumed = static_cast<std::size_t>(cursor - text.c_str());
-    out.value = status == 0 ? decimalOf(result) : "";
-    out.ndigits = result->ndigits;
-    EXPECT_LE(result->ndigits, result->maxdigits);
-    qnFree(&result);
-    return out;
+  QnInt *result = newJunkObject(kJunkDigits);
+  const char *cursor = text.c_str();
+  testing::internal::CaptureStderr();
+  int status = parseExpression(&cursor, &result);
+  Outcome out;
+  out.diagnostic = testing::internal::GetCapturedStderr();
+  out.status = status;
+  out.consumed = static_cast<std::size_t>(cursor - text.c_str());
+  out.value = status == 0 ? decimalOf(result) : "";
+  out.ndigits = result->ndigits;
+  EXPECT_LE(result->ndigits, result->maxdigits);
+  qnFree(&result);
+  return out;
 }
 
 const std::size_t kWhole = static_cast<std::size_t>(-1);
 
 struct Case {
-    const char *text;
-    int status;
-    const char *value;     // with status 0
-    std::size_t consumed;  // with status 0; kWhole for the whole text
-    const char *diagnostic;
+  const char *text;
+  int status;
+  const char *value;     // with status 0
+  std::size_t consumed;  // with status 0; kWhole for the whole text
+  const char *diagnostic;
 };
 
 // Rows grouped by rule. A row with status 0 and a consumed count short of the
@@ -182,119 +182,127 @@ const Case kCases[] = {
 };
 
 TEST(ParserGrammar, TableOfCasesAndTheReferenceAgree) {
-    for (const Case &c : kCases) {
-        SCOPED_TRACE(std::string("text '") + c.text + "'");
-        Outcome out = evaluate(c.text);
-        EXPECT_EQ(out.status, c.status);
-        EXPECT_EQ(out.diagnostic, c.diagnostic);
-        if (c.status == 0 && out.status == 0) {
-            EXPECT_EQ(out.value, c.value);
-            std::size_t expected = c.consumed == kWhole ? std::strlen(c.text) : c.consumed;
-            EXPECT_EQ(out.consumed, expected);
-        }
-        // The same row through the reference, so that the random comparison
-        // below rests on a reference that knows these rules too.
-        std::string value, diagnostic;
-        std::size_t consumed = 0;
-        int status = referenceEvaluate(c.text, &value, &consumed, &diagnostic);
-        EXPECT_EQ(status, c.status) << "reference";
-        EXPECT_EQ(diagnostic, c.diagnostic) << "reference";
-        if (c.status == 0 && status == 0) {
-            EXPECT_EQ(value, c.value) << "reference";
-            EXPECT_EQ(consumed, out.consumed) << "reference";
-        }
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(std::string("text '") + c.text + "'");
+    Outcome out = evaluate(c.text);
+    EXPECT_EQ(out.status, c.status);
+    EXPECT_EQ(out.diagnostic, c.diagnostic);
+    if (c.status == 0 && out.status == 0) {
+      EXPECT_EQ(out.value, c.value);
+      std::size_t expected = c.consumed == kWhole ? std::strlen(c.text) : c.consumed;
+      EXPECT_EQ(out.consumed, expected);
     }
+    // The same row through the reference, so that the random comparison
+    // below rests on a reference that knows these rules too.
+    std::string value, diagnostic;
+    std::size_t consumed = 0;
+    int status = referenceEvaluate(c.text, &value, &consumed, &diagnostic);
+    EXPECT_EQ(status, c.status) << "reference";
+    EXPECT_EQ(diagnostic, c.diagnostic) << "reference";
+    if (c.status == 0 && status == 0) {
+      EXPECT_EQ(value, c.value) << "reference";
+      EXPECT_EQ(consumed, out.consumed) << "reference";
+    }
+  }
 }
 
 TEST(ParserGrammar, NegativeDifferenceLeavesTheResultZero) {
-    QnInt *result = newJunkObject(kJunkDigits);
-    const char *text = "2-5";
-    const char *cursor = text;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(parseExpression(&cursor, &result), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), kNegative);
-    EXPECT_EQ(result->ndigits, 0u);
-    qnFree(&result);
+  QnInt *result = newJunkObject(kJunkDigits);
+  const char *text = "2-5";
+  const char *cursor = text;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(parseExpression(&cursor, &result), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), kNegative);
+  EXPECT_EQ(result->ndigits, 0u);
+  qnFree(&result);
 }
 
 TEST(ParserGrammar, FunctionRangeErrorLeavesNothingOnStandardError) {
-    Outcome out = evaluate("binomial(3,5)");
-    EXPECT_EQ(out.status, 1);
-    EXPECT_EQ(out.diagnostic, "");
+  Outcome out = evaluate("binomial(3,5)");
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(out.diagnostic, "");
 }
 
 // The four functions called on their own, each leaving the cursor on the
 // first character it did not consume.
 TEST(ParserLevels, EachStopsOnTheFirstCharacterNotConsumed) {
-    struct Row {
-        int level;  // 0 expression, 1 term, 2 function, 3 number
-        const char *text;
-        int status;
-        const char *value;
-        std::size_t consumed;
-    };
-    const Row rows[] = {
-        {1, "2*3+4", 0, "6", 3},
-        {1, "(1+2)*3-1", 0, "9", 7},
-        {1, "8/2/2)", 0, "2", 5},
-        {0, "(1+2)*3-1)", 0, "8", 9},
-        {2, "binomial(10,3)+1", 0, "120", 14},
-        {2, "factorial(4)*2", 0, "24", 12},
-        {2, "binomial(3,5)", 1, "", 0},
-        {2, "factorial(-3)", -1, "", 0},
-        {2, "foo(3)", -1, "", 0},
-        {3, " \t42*7", 0, "42", 4},
-        {3, "0009x", 0, "9", 4},
-        {3, "abc", -1, "", 0},
-        {3, " ", -1, "", 0},
-        {3, "", -1, "", 0},
-    };
-    for (const Row &r : rows) {
-        SCOPED_TRACE(std::string("text '") + r.text + "' at level " + std::to_string(r.level));
-        QnInt *result = newJunkObject(kJunkDigits);
-        const char *cursor = r.text;
-        int status = 0;
-        switch (r.level) {
-        case 0: status = parseExpression(&cursor, &result); break;
-        case 1: status = parseTerm(&cursor, &result); break;
-        case 2: status = parseFunction(&cursor, &result); break;
-        default: status = parseNumber(&cursor, &result); break;
-        }
-        EXPECT_EQ(status, r.status);
-        if (r.status == 0 && status == 0) {
-            EXPECT_EQ(decimalOf(result), r.value);
-            EXPECT_EQ(static_cast<std::size_t>(cursor - r.text), r.consumed);
-        }
-        if (r.status == 1) {
-            EXPECT_EQ(result->ndigits, 0u);
-        }
-        qnFree(&result);
+  struct Row {
+    int level;  // 0 expression, 1 term, 2 function, 3 number
+    const char *text;
+    int status;
+    const char *value;
+    std::size_t consumed;
+  };
+  const Row rows[] = {
+      {1, "2*3+4", 0, "6", 3},
+      {1, "(1+2)*3-1", 0, "9", 7},
+      {1, "8/2/2)", 0, "2", 5},
+      {0, "(1+2)*3-1)", 0, "8", 9},
+      {2, "binomial(10,3)+1", 0, "120", 14},
+      {2, "factorial(4)*2", 0, "24", 12},
+      {2, "binomial(3,5)", 1, "", 0},
+      {2, "factorial(-3)", -1, "", 0},
+      {2, "foo(3)", -1, "", 0},
+      {3, " \t42*7", 0, "42", 4},
+      {3, "0009x", 0, "9", 4},
+      {3, "abc", -1, "", 0},
+      {3, " ", -1, "", 0},
+      {3, "", -1, "", 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(std::string("text '") + r.text + "' at level " + std::to_string(r.level));
+    QnInt *result = newJunkObject(kJunkDigits);
+    const char *cursor = r.text;
+    int status = 0;
+    switch (r.level) {
+      case 0:
+        status = parseExpression(&cursor, &result);
+        break;
+      case 1:
+        status = parseTerm(&cursor, &result);
+        break;
+      case 2:
+        status = parseFunction(&cursor, &result);
+        break;
+      default:
+        status = parseNumber(&cursor, &result);
+        break;
     }
+    EXPECT_EQ(status, r.status);
+    if (r.status == 0 && status == 0) {
+      EXPECT_EQ(decimalOf(result), r.value);
+      EXPECT_EQ(static_cast<std::size_t>(cursor - r.text), r.consumed);
+    }
+    if (r.status == 1) {
+      EXPECT_EQ(result->ndigits, 0u);
+    }
+    qnFree(&result);
+  }
 }
 
 // A literal's object is sized from the length of the whole rest of the text
 // and keeps the count the conversion returns, high zero digits included.
 TEST(ParserLevels, LiteralKeepsTheCountOfTheConversion) {
-    const std::size_t tails[] = {0, 7, 8, 9, 100, 1000};
-    for (std::size_t tail : tails) {
-        std::string text = "  42" + std::string(tail, ')');
-        SCOPED_TRACE("tail of " + std::to_string(tail));
-        QnInt *result = newJunkObject(kJunkDigits);
-        const char *cursor = text.c_str();
-        ASSERT_EQ(parseNumber(&cursor, &result), 0);
-        EXPECT_EQ(cursor, text.c_str() + 4);
-        EXPECT_EQ(decimalOf(result), "42");
+  const std::size_t tails[] = {0, 7, 8, 9, 100, 1000};
+  for (std::size_t tail : tails) {
+    std::string text = "  42" + std::string(tail, ')');
+    SCOPED_TRACE("tail of " + std::to_string(tail));
+    QnInt *result = newJunkObject(kJunkDigits);
+    const char *cursor = text.c_str();
+    ASSERT_EQ(parseNumber(&cursor, &result), 0);
+    EXPECT_EQ(cursor, text.c_str() + 4);
+    EXPECT_EQ(decimalOf(result), "42");
 
-        std::uint32_t size = static_cast<std::uint32_t>(text.size() / 8 + 1);
-        std::vector<Digit> scratch(size);
-        std::uint32_t count = mpFromDecimalText(scratch.data(), size, text.c_str(), nullptr);
-        EXPECT_EQ(result->ndigits, count);
-        EXPECT_GE(result->maxdigits, size);
-        if (tail >= 100) {
-            EXPECT_GT(result->ndigits, 1u);  // not trimmed
-        }
-        qnFree(&result);
+    std::uint32_t size = static_cast<std::uint32_t>(text.size() / 8 + 1);
+    std::vector<Digit> scratch(size);
+    std::uint32_t count = mpFromDecimalText(scratch.data(), size, text.c_str(), nullptr);
+    EXPECT_EQ(result->ndigits, count);
+    EXPECT_GE(result->maxdigits, size);
+    if (tail >= 100) {
+      EXPECT_GT(result->ndigits, 1u);  // not trimmed
     }
+    qnFree(&result);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -302,152 +310,176 @@ TEST(ParserLevels, LiteralKeepsTheCountOfTheConversion) {
 // ---------------------------------------------------------------------------
 
 struct Generator {
-    std::mt19937 rng;
-    unsigned below(unsigned n) { return static_cast<unsigned>(rng() % n); }
-    bool chance(unsigned percent) { return below(100) < percent; }
+  std::mt19937 rng;
+  unsigned below(unsigned n) {
+    return static_cast<unsigned>(rng() % n);
+  }
+  bool chance(unsigned percent) {
+    return below(100) < percent;
+  }
 
-    std::string blanks() {
-        static const char kinds[] = {' ', '\t', '\r', '\n'};
-        std::string s;
-        unsigned n = chance(80) ? 0 : 1 + below(3);
-        for (unsigned i = 0; i < n; ++i) s += kinds[below(4)];
-        return s;
-    }
+  std::string blanks() {
+    static const char kinds[] = {' ', '\t', '\r', '\n'};
+    std::string s;
+    unsigned n = chance(80) ? 0 : 1 + below(3);
+    for (unsigned i = 0; i < n; ++i)
+      s += kinds[below(4)];
+    return s;
+  }
 
-    std::string literal() {
-        std::string s = blanks();
-        unsigned shape = below(10);
-        if (shape < 4) {
-            s += std::to_string(below(shape == 0 ? 3 : 20));
-        } else {
-            unsigned digits = 1 + below(60);
-            if (chance(20)) s += "00";
-            for (unsigned i = 0; i < digits; ++i) s += static_cast<char>('0' + below(10));
-        }
-        return s;
+  std::string literal() {
+    std::string s = blanks();
+    unsigned shape = below(10);
+    if (shape < 4) {
+      s += std::to_string(below(shape == 0 ? 3 : 20));
+    } else {
+      unsigned digits = 1 + below(60);
+      if (chance(20))
+        s += "00";
+      for (unsigned i = 0; i < digits; ++i)
+        s += static_cast<char>('0' + below(10));
     }
+    return s;
+  }
 
-    std::string name(const char *base) {
-        std::string s = base;
-        for (char &c : s) {
-            if (chance(20)) c = static_cast<char>(c - 'a' + 'A');
-        }
-        return s;
+  std::string name(const char *base) {
+    std::string s = base;
+    for (char &c : s) {
+      if (chance(20))
+        c = static_cast<char>(c - 'a' + 'A');
     }
+    return s;
+  }
 
-    // An argument in [low, high]; with allowHuge, now and then one that
-    // saturates to 2147483647.
-    std::string integer(int low, int high, bool allowHuge) {
-        std::string s;
-        if (chance(10)) s += chance(50) ? " " : "\t";
-        int value = low + static_cast<int>(below(static_cast<unsigned>(high - low + 1)));
-        if (value >= 0 && chance(5)) s += "+";
-        if (allowHuge && chance(3)) return s + "99999999999";
-        return s + std::to_string(value);
-    }
+  // An argument in [low, high]; with allowHuge, now and then one that
+  // saturates to 2147483647.
+  std::string integer(int low, int high, bool allowHuge) {
+    std::string s;
+    if (chance(10))
+      s += chance(50) ? " " : "\t";
+    int value = low + static_cast<int>(below(static_cast<unsigned>(high - low + 1)));
+    if (value >= 0 && chance(5))
+      s += "+";
+    if (allowHuge && chance(3))
+      return s + "99999999999";
+    return s + std::to_string(value);
+  }
 
-    // A call with small arguments; k mostly within 0 .. n, now and then one
-    // beyond it or negative, now and then missing.
-    std::string call() {
-        unsigned which = below(3);
-        if (which == 0) {
-            std::string s = name("factorial") + "(" + integer(-1, 30, false);
-            if (chance(10)) s += "," + integer(-5, 99, true);
-            return s + ")";
-        }
-        int n = static_cast<int>(below(which == 1 ? 41 : 31));
-        if (chance(3)) n = -1;
-        std::string first = chance(5) ? integer(2147483647, 2147483647, false) : integer(n, n, false);
-        int k = chance(85) ? static_cast<int>(below(static_cast<unsigned>(n < 0 ? 1 : n + 1)))
-                           : static_cast<int>(below(50)) - 3;
-        std::string second = chance(95) ? "," + integer(k, k, which == 1) : "";
-        return name(which == 1 ? "binomial" : "permutations") + "(" + first + second + ")";
+  // A call with small arguments; k mostly within 0 .. n, now and then one
+  // beyond it or negative, now and then missing.
+  std::string call() {
+    unsigned which = below(3);
+    if (which == 0) {
+      std::string s = name("factorial") + "(" + integer(-1, 30, false);
+      if (chance(10))
+        s += "," + integer(-5, 99, true);
+      return s + ")";
     }
+    int n = static_cast<int>(below(which == 1 ? 41 : 31));
+    if (chance(3))
+      n = -1;
+    std::string first = chance(5) ? integer(2147483647, 2147483647, false) : integer(n, n, false);
+    int k = chance(85) ? static_cast<int>(below(static_cast<unsigned>(n < 0 ? 1 : n + 1)))
+                       : static_cast<int>(below(50)) - 3;
+    std::string second = chance(95) ? "," + integer(k, k, which == 1) : "";
+    return name(which == 1 ? "binomial" : "permutations") + "(" + first + second + ")";
+  }
 
-    std::string factor(int depth) {
-        unsigned pick = below(20);
-        if (pick < 3 && depth < 4) return "(" + expression(depth + 1) + ")";
-        if (pick < 8) return call();
-        return literal();
-    }
+  std::string factor(int depth) {
+    unsigned pick = below(20);
+    if (pick < 3 && depth < 4)
+      return "(" + expression(depth + 1) + ")";
+    if (pick < 8)
+      return call();
+    return literal();
+  }
 
-    std::string term(int depth) {
-        std::string s = factor(depth);
-        unsigned n = below(3);
-        for (unsigned i = 0; i < n; ++i) {
-            s += chance(70) ? "*" : "/";
-            s += factor(depth);
-        }
-        return s;
+  std::string term(int depth) {
+    std::string s = factor(depth);
+    unsigned n = below(3);
+    for (unsigned i = 0; i < n; ++i) {
+      s += chance(70) ? "*" : "/";
+      s += factor(depth);
     }
+    return s;
+  }
 
-    std::string expression(int depth) {
-        std::string s = term(depth);
-        unsigned n = below(4);
-        for (unsigned i = 0; i < n; ++i) {
-            s += chance(65) ? "+" : "-";
-            s += term(depth);
-        }
-        return s;
+  std::string expression(int depth) {
+    std::string s = term(depth);
+    unsigned n = below(4);
+    for (unsigned i = 0; i < n; ++i) {
+      s += chance(65) ? "+" : "-";
+      s += term(depth);
     }
+    return s;
+  }
 
-    // Damage in the places the grammar is strict about: a blank where none is
-    // allowed, a character dropped or doubled, stray text.
-    std::string mutate(std::string s) {
-        static const char stray[] = "()+-*/, \t0123456789xaF";
-        unsigned edits = 1 + below(2);
-        for (unsigned i = 0; i < edits && !s.empty(); ++i) {
-            std::size_t at = below(static_cast<unsigned>(s.size() + 1));
-            switch (below(3)) {
-            case 0: s.insert(at, 1, stray[below(sizeof stray - 1)]); break;
-            case 1: if (at < s.size()) s.erase(at, 1); break;
-            default: s.insert(at, " "); break;
-            }
-        }
-        return s;
+  // Damage in the places the grammar is strict about: a blank where none is
+  // allowed, a character dropped or doubled, stray text.
+  std::string mutate(std::string s) {
+    static const char stray[] = "()+-*/, \t0123456789xaF";
+    unsigned edits = 1 + below(2);
+    for (unsigned i = 0; i < edits && !s.empty(); ++i) {
+      std::size_t at = below(static_cast<unsigned>(s.size() + 1));
+      switch (below(3)) {
+        case 0:
+          s.insert(at, 1, stray[below(sizeof stray - 1)]);
+          break;
+        case 1:
+          if (at < s.size())
+            s.erase(at, 1);
+          break;
+        default:
+          s.insert(at, " ");
+          break;
+      }
     }
+    return s;
+  }
 };
 
 TEST(ParserRandom, ExpressionsMatchTheReference) {
-    SCOPED_TRACE(testing_support::seedNote());
-    Generator gen{testing_support::makeRng(0x7e57u)};
-    const unsigned cases = 3000 * testing_support::testScale();
-    unsigned values = 0, leftovers = 0, negatives = 0, syntax = 0, ranges = 0;
-    for (unsigned i = 0; i < cases; ++i) {
-        std::string text = gen.expression(0);
-        if (gen.chance(25)) text = gen.mutate(text);
-        SCOPED_TRACE("text '" + text + "'");
+  SCOPED_TRACE(testing_support::seedNote());
+  Generator gen{testing_support::makeRng(0x7e57u)};
+  const unsigned cases = 3000 * testing_support::testScale();
+  unsigned values = 0, leftovers = 0, negatives = 0, syntax = 0, ranges = 0;
+  for (unsigned i = 0; i < cases; ++i) {
+    std::string text = gen.expression(0);
+    if (gen.chance(25))
+      text = gen.mutate(text);
+    SCOPED_TRACE("text '" + text + "'");
 
-        std::string value, diagnostic;
-        std::size_t consumed = 0;
-        int expected = referenceEvaluate(text.c_str(), &value, &consumed, &diagnostic);
-        ASSERT_NE(expected, testing_support::referenceTooCostly);
+    std::string value, diagnostic;
+    std::size_t consumed = 0;
+    int expected = referenceEvaluate(text.c_str(), &value, &consumed, &diagnostic);
+    ASSERT_NE(expected, testing_support::referenceTooCostly);
 
-        Outcome out = evaluate(text);
-        ASSERT_EQ(out.status, expected);
-        ASSERT_EQ(out.diagnostic, diagnostic);
-        if (expected == 0) {
-            ASSERT_EQ(out.consumed, consumed);
-            ASSERT_EQ(out.value, value);
-            ++(consumed == text.size() ? values : leftovers);
-        } else if (expected == 1) {
-            ++ranges;
-        } else if (!diagnostic.empty()) {
-            ++negatives;
-        } else {
-            ++syntax;
-        }
+    Outcome out = evaluate(text);
+    ASSERT_EQ(out.status, expected);
+    ASSERT_EQ(out.diagnostic, diagnostic);
+    if (expected == 0) {
+      ASSERT_EQ(out.consumed, consumed);
+      ASSERT_EQ(out.value, value);
+      ++(consumed == text.size() ? values : leftovers);
+    } else if (expected == 1) {
+      ++ranges;
+    } else if (!diagnostic.empty()) {
+      ++negatives;
+    } else {
+      ++syntax;
     }
-    // Every kind of outcome must have been compared, or the generator has
-    // drifted away from what it is meant to cover.
-    EXPECT_GT(values, cases / 10);
-    EXPECT_GT(leftovers, 0u);
-    EXPECT_GT(negatives, cases / 20);
-    EXPECT_GT(syntax, cases / 20);
-    EXPECT_GT(ranges, 0u);
-    std::printf("%u texts: %u values, %u with text left over, %u negative differences, "
-                "%u other failures, %u range errors\n",
-                cases, values, leftovers, negatives, syntax, ranges);
+  }
+  // Every kind of outcome must have been compared, or the generator has
+  // drifted away from what it is meant to cover.
+  EXPECT_GT(values, cases / 10);
+  EXPECT_GT(leftovers, 0u);
+  EXPECT_GT(negatives, cases / 20);
+  EXPECT_GT(syntax, cases / 20);
+  EXPECT_GT(ranges, 0u);
+  std::printf(
+      "%u texts: %u values, %u with text left over, %u negative differences, "
+      "%u other failures, %u range errors\n",
+      cases, values, leftovers, negatives, syntax, ranges);
 }
 
 // ---------------------------------------------------------------------------
@@ -455,65 +487,66 @@ TEST(ParserRandom, ExpressionsMatchTheReference) {
 // ---------------------------------------------------------------------------
 
 std::string repeat(const std::string &s, std::size_t n) {
-    std::string out;
-    out.reserve(s.size() * n);
-    for (std::size_t i = 0; i < n; ++i) out += s;
-    return out;
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i)
+    out += s;
+  return out;
 }
 
 TEST(ParserNesting, TheLimitItselfEvaluates) {
-    const std::size_t depth = static_cast<std::size_t>(maxNestingDepth);
-    Outcome plain = evaluate(repeat("(", depth) + "7" + repeat(")", depth));
-    EXPECT_EQ(plain.status, 0);
-    EXPECT_EQ(plain.value, "7");
-    EXPECT_EQ(plain.consumed, 2 * depth + 1);
+  const std::size_t depth = static_cast<std::size_t>(maxNestingDepth);
+  Outcome plain = evaluate(repeat("(", depth) + "7" + repeat(")", depth));
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.value, "7");
+  EXPECT_EQ(plain.consumed, 2 * depth + 1);
 
-    // Every level keeps a value while the inner one is read.
-    std::string sum = repeat("(1+", depth) + "1" + repeat(")", depth);
-    Outcome summed = evaluate(sum);
-    EXPECT_EQ(summed.status, 0);
-    EXPECT_EQ(summed.value, std::to_string(depth + 1));
-    EXPECT_EQ(summed.consumed, sum.size());
+  // Every level keeps a value while the inner one is read.
+  std::string sum = repeat("(1+", depth) + "1" + repeat(")", depth);
+  Outcome summed = evaluate(sum);
+  EXPECT_EQ(summed.status, 0);
+  EXPECT_EQ(summed.value, std::to_string(depth + 1));
+  EXPECT_EQ(summed.consumed, sum.size());
 
-    std::string product = repeat("2*(", 200) + "1" + repeat(")", 200);
-    Outcome multiplied = evaluate(product);
-    mpz_t expected;
-    mpz_init(expected);
-    mpz_ui_pow_ui(expected, 2, 200);
-    EXPECT_EQ(multiplied.value, testing_support::mpzDecimal(expected));
-    mpz_clear(expected);
+  std::string product = repeat("2*(", 200) + "1" + repeat(")", 200);
+  Outcome multiplied = evaluate(product);
+  mpz_t expected;
+  mpz_init(expected);
+  mpz_ui_pow_ui(expected, 2, 200);
+  EXPECT_EQ(multiplied.value, testing_support::mpzDecimal(expected));
+  mpz_clear(expected);
 }
 
 TEST(ParserNesting, OneLevelBeyondTheLimitFails) {
-    const std::size_t depth = static_cast<std::size_t>(maxNestingDepth) + 1;
-    Outcome out = evaluate(repeat("(", depth) + "7" + repeat(")", depth));
-    EXPECT_EQ(out.status, -1);
-    EXPECT_EQ(out.diagnostic, kTooDeep);
-    std::string diagnostic;
-    EXPECT_EQ(referenceEvaluate((repeat("(", depth) + "7" + repeat(")", depth)).c_str(), nullptr,
-                                nullptr, &diagnostic),
-              -1);
-    EXPECT_EQ(diagnostic, kTooDeep);
+  const std::size_t depth = static_cast<std::size_t>(maxNestingDepth) + 1;
+  Outcome out = evaluate(repeat("(", depth) + "7" + repeat(")", depth));
+  EXPECT_EQ(out.status, -1);
+  EXPECT_EQ(out.diagnostic, kTooDeep);
+  std::string diagnostic;
+  EXPECT_EQ(referenceEvaluate((repeat("(", depth) + "7" + repeat(")", depth)).c_str(), nullptr,
+                              nullptr, &diagnostic),
+            -1);
+  EXPECT_EQ(diagnostic, kTooDeep);
 }
 
 // The largest texts a command line holds: two megabytes of parentheses, with
 // and without a value inside, and with a literal kept at every level (each
 // sized from the two megabytes that follow it).
 TEST(ParserNesting, CommandLineSizedTextsFailCleanly) {
-    const std::size_t size = 2u << 20;
-    const std::string texts[] = {
-        std::string(size, '('),
-        repeat("(", size / 2) + "1" + repeat(")", size / 2),
-        repeat("1+(", size / 3),
-        repeat("1*(", size / 3) + "1" + repeat(")", size / 3),
-    };
-    for (const std::string &text : texts) {
-        SCOPED_TRACE("text of " + std::to_string(text.size()) + " characters starting '" +
-                     text.substr(0, 6) + "'");
-        Outcome out = evaluate(text);
-        EXPECT_EQ(out.status, -1);
-        EXPECT_EQ(out.diagnostic, kTooDeep);
-    }
+  const std::size_t size = 2u << 20;
+  const std::string texts[] = {
+      std::string(size, '('),
+      repeat("(", size / 2) + "1" + repeat(")", size / 2),
+      repeat("1+(", size / 3),
+      repeat("1*(", size / 3) + "1" + repeat(")", size / 3),
+  };
+  for (const std::string &text : texts) {
+    SCOPED_TRACE("text of " + std::to_string(text.size()) + " characters starting '" +
+                 text.substr(0, 6) + "'");
+    Outcome out = evaluate(text);
+    EXPECT_EQ(out.status, -1);
+    EXPECT_EQ(out.diagnostic, kTooDeep);
+  }
 }
 
 }  // namespace

@@ -186,8 +186,8 @@ Digit mpDivideDigit(Digit *q, const Digit *u, Digit d, std::uint32_t ndigits);
 // call and holds its entry digits again afterwards, so it must be writable.
 // q, r, u and v are four separate arrays. Returns 0, or -1 for a zero v
 // (q and r are then zero).
-int mpDivide(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
-             Digit *v, std::uint32_t vdigits);
+int mpDivide(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, Digit *v,
+             std::uint32_t vdigits);
 
 // Subtracts q * v from the (n+1)-digit value (top, w[n-1], ..., w[0]); w gets
 // the low n digits, the top digit of the difference mod 2^32 is returned.
@@ -232,8 +232,7 @@ std::uint32_t mpToDecimalText(const Digit *a, std::uint32_t ndigits, char *text,
                               std::uint32_t textmax);
 
 // Prints prefix, the decimal value of a and suffix to standard output.
-void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits,
-                    const char *suffix);
+void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits, const char *suffix);
 
 // ---------------------------------------------------------------------------
 // Fast division (mp_div_fast.cpp). Recursive division (Burnikel-Ziegler) on
@@ -277,8 +276,8 @@ void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits);
 // precise, reciprocal. x does not overlap v or s. Allocates scratch (fatal
 // on failure).
 void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const Digit *v,
-                            std::uint32_t n, const Digit *s, std::uint32_t sdigits,
-                            std::uint32_t h, std::uint32_t shift);
+                            std::uint32_t n, const Digit *s, std::uint32_t sdigits, std::uint32_t h,
+                            std::uint32_t shift);
 
 // q = floor(u / v), r = u mod v, each over udigits digits (at least 1 when
 // udigits is 0), given mu from mpReciprocal or mpReciprocalEstimate of
@@ -286,8 +285,8 @@ void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const
 // 2*vdigits significant digits). Two products of about vdigits digits and
 // a few corrections. q, r, u, v and mu do not overlap. Allocates scratch
 // (fatal on failure). Returns 0.
-int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
-                         const Digit *v, const Digit *mu, std::uint32_t vdigits);
+int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
+                         const Digit *mu, std::uint32_t vdigits);
 
 // ---------------------------------------------------------------------------
 // Fast decimal conversion (mp_conv_fast.cpp). Divide and conquer by the

@@ -18,7 +18,8 @@ namespace {
 
 // True when a[0..na) and b[0..nb) are the same array or do not overlap, the
 // only two relations the layer allows between the arrays of one call.
-[[maybe_unused]] bool sameOrDisjoint(const Digit *a, std::uint32_t na, const Digit *b, std::uint32_t nb) {
+[[maybe_unused]] bool sameOrDisjoint(const Digit *a, std::uint32_t na, const Digit *b,
+                                     std::uint32_t nb) {
   if (a == b || na == 0 || nb == 0) {
     return true;
   }

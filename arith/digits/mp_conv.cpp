@@ -26,155 +26,169 @@ namespace {
 // may be read through p, and the volatile read of byte 0 is a use it cannot
 // drop, so the stores survive even when free() follows at once.
 void wipeBytes(unsigned char *p, std::uint32_t count) {
-    for (std::uint32_t i = count; i-- > 0;) p[i] = 0;
-    __asm__ __volatile__("" : : "r"(p) : "memory");
-    if (count != 0) (void)*static_cast<volatile unsigned char *>(p);
+  for (std::uint32_t i = count; i-- > 0;)
+    p[i] = 0;
+  __asm__ __volatile__("" : : "r"(p) : "memory");
+  if (count != 0)
+    (void)*static_cast<volatile unsigned char *>(p);
 }
 
 void freeBytes(unsigned char *p, std::uint32_t count) {
-    wipeBytes(p, count);
-    std::free(p);
+  wipeBytes(p, count);
+  std::free(p);
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // ceil(k * 2.40824) exactly, in 32-bit arithmetic. 2.40824 = log10(256)
 // rounded up at the fifth decimal, so the result is never below the number
 // of decimal digits of a k-byte value. With k = 100000 h + l the product is
 // 240824 h + 2 l + 40824 l / 100000, and 40824 l stays below 2^32.
 std::uint32_t decimalPositions(std::uint32_t k) {
-    std::uint32_t high = k / 100000u;
-    std::uint32_t low = k % 100000u;
-    return high * 240824u + 2u * low + (low * 40824u + 99999u) / 100000u;
+  std::uint32_t high = k / 100000u;
+  std::uint32_t low = k % 100000u;
+  return high * 240824u + 2u * low + (low * 40824u + 99999u) / 100000u;
 }
 
 }  // namespace
 
 unsigned char *ALLOC_BYTES(std::uint32_t count) {
-    // calloc(0, 1) may legitimately return null; ask for one byte instead so
-    // that null always means failure.
-    void *p = std::calloc(count != 0 ? count : 1, 1);
-    if (p == nullptr) qnFatal("ALLOC_BYTES: Unable to allocate memory.");
-    return static_cast<unsigned char *>(p);
+  // calloc(0, 1) may legitimately return null; ask for one byte instead so
+  // that null always means failure.
+  void *p = std::calloc(count != 0 ? count : 1, 1);
+  if (p == nullptr)
+    qnFatal("ALLOC_BYTES: Unable to allocate memory.");
+  return static_cast<unsigned char *>(p);
 }
 
 std::uint32_t mpFromBytes(Digit *a, std::uint32_t ndigits, const unsigned char *bytes,
                           std::uint32_t nbytes) {
-    mpSetZero(a, ndigits);
-    std::uint32_t left = nbytes;
-    std::uint32_t stored = 0;
-    while (left != 0 && stored < ndigits) {
-        Digit digit = 0;
-        for (std::uint32_t shift = 0; shift < 32 && left != 0; shift += 8) {
-            digit |= static_cast<Digit>(bytes[--left]) << shift;
-        }
-        a[stored++] = digit;
+  mpSetZero(a, ndigits);
+  std::uint32_t left = nbytes;
+  std::uint32_t stored = 0;
+  while (left != 0 && stored < ndigits) {
+    Digit digit = 0;
+    for (std::uint32_t shift = 0; shift < 32 && left != 0; shift += 8) {
+      digit |= static_cast<Digit>(bytes[--left]) << shift;
     }
-    return stored;
+    a[stored++] = digit;
+  }
+  return stored;
 }
 
 std::uint32_t mpToBytes(const Digit *a, std::uint32_t ndigits, unsigned char *bytes,
                         std::uint32_t nbytes) {
-    std::uint32_t bits = mpBitLength(a, ndigits);
-    std::uint32_t significant = bits / 8 + (bits % 8 != 0 ? 1 : 0);
-    std::uint32_t left = nbytes;
-    for (std::uint32_t i = 0; i < ndigits && left != 0; ++i) {
-        for (std::uint32_t shift = 0; shift < 32 && left != 0; shift += 8) {
-            bytes[--left] = static_cast<unsigned char>(a[i] >> shift);
-        }
+  std::uint32_t bits = mpBitLength(a, ndigits);
+  std::uint32_t significant = bits / 8 + (bits % 8 != 0 ? 1 : 0);
+  std::uint32_t left = nbytes;
+  for (std::uint32_t i = 0; i < ndigits && left != 0; ++i) {
+    for (std::uint32_t shift = 0; shift < 32 && left != 0; shift += 8) {
+      bytes[--left] = static_cast<unsigned char>(a[i] >> shift);
     }
-    while (left != 0) bytes[--left] = 0;
-    return significant;
+  }
+  while (left != 0)
+    bytes[--left] = 0;
+  return significant;
 }
 
 std::uint32_t mpFromDecimalTextBytes(Digit *a, std::uint32_t ndigits, const char *text,
                                      const char **end) {
-    mpSetZero(a, ndigits);
-    if (end != nullptr) *end = text;
-    if (text == nullptr || *text == '\0') return 0;
+  mpSetZero(a, ndigits);
+  if (end != nullptr)
+    *end = text;
+  if (text == nullptr || *text == '\0')
+    return 0;
 
-    const char *cursor = text;
-    while (isBlank(*cursor)) ++cursor;
-    const char *digitsStart = cursor;
-    while (*cursor >= '0' && *cursor <= '9') ++cursor;
-    if (cursor == digitsStart) return 0;
-    std::uint32_t digits = static_cast<std::uint32_t>(cursor - digitsStart);
+  const char *cursor = text;
+  while (isBlank(*cursor))
+    ++cursor;
+  const char *digitsStart = cursor;
+  while (*cursor >= '0' && *cursor <= '9')
+    ++cursor;
+  if (cursor == digitsStart)
+    return 0;
+  std::uint32_t digits = static_cast<std::uint32_t>(cursor - digitsStart);
 
-    // The accumulator is sized from the digits present, not from the whole
-    // rest of the text: a literal early in a long expression would otherwise
-    // cost the length of the expression for every one of its digits.
-    // ceil(digits / 2) bytes hold any number of `digits` decimal digits
-    // (10^digits <= 256^ceil(digits/2), as 100 <= 256), so the carry out of
-    // the top byte is always zero. Only the `used` low bytes can be non-zero,
-    // so each step multiplies those and extends them by the carry.
-    std::uint32_t nbytes = digits / 2 + (digits % 2);
-    unsigned char *accumulator = ALLOC_BYTES(nbytes);
-    std::uint32_t used = 0;
-    for (const char *p = digitsStart; p != cursor; ++p) {
-        std::uint32_t carry = static_cast<std::uint32_t>(*p - '0');
-        std::uint32_t i = nbytes;
-        for (; i-- > nbytes - used;) {
-            std::uint32_t t = accumulator[i] * 10u + carry;
-            accumulator[i] = static_cast<unsigned char>(t & 0xffu);
-            carry = t >> 8;
-        }
-        if (carry != 0) {
-            accumulator[nbytes - 1 - used] = static_cast<unsigned char>(carry);
-            ++used;
-        }
+  // The accumulator is sized from the digits present, not from the whole
+  // rest of the text: a literal early in a long expression would otherwise
+  // cost the length of the expression for every one of its digits.
+  // ceil(digits / 2) bytes hold any number of `digits` decimal digits
+  // (10^digits <= 256^ceil(digits/2), as 100 <= 256), so the carry out of
+  // the top byte is always zero. Only the `used` low bytes can be non-zero,
+  // so each step multiplies those and extends them by the carry.
+  std::uint32_t nbytes = digits / 2 + (digits % 2);
+  unsigned char *accumulator = ALLOC_BYTES(nbytes);
+  std::uint32_t used = 0;
+  for (const char *p = digitsStart; p != cursor; ++p) {
+    std::uint32_t carry = static_cast<std::uint32_t>(*p - '0');
+    std::uint32_t i = nbytes;
+    for (; i-- > nbytes - used;) {
+      std::uint32_t t = accumulator[i] * 10u + carry;
+      accumulator[i] = static_cast<unsigned char>(t & 0xffu);
+      carry = t >> 8;
     }
+    if (carry != 0) {
+      accumulator[nbytes - 1 - used] = static_cast<unsigned char>(carry);
+      ++used;
+    }
+  }
 
-    mpFromBytes(a, ndigits, accumulator, nbytes);
-    if (end != nullptr) *end = cursor;
-    freeBytes(accumulator, nbytes);
-    // The count still comes from the length of the whole text.
-    return mpDecimalTextCount(text, cursor, ndigits);
+  mpFromBytes(a, ndigits, accumulator, nbytes);
+  if (end != nullptr)
+    *end = cursor;
+  freeBytes(accumulator, nbytes);
+  // The count still comes from the length of the whole text.
+  return mpDecimalTextCount(text, cursor, ndigits);
 }
 
 std::uint32_t mpToDecimalTextBytes(const Digit *a, std::uint32_t ndigits, char *text,
                                    std::uint32_t textmax) {
-    bool writing = text != nullptr && textmax != 0;
-    if (writing) {
-        std::memset(text, '0', textmax - 1);
-        text[textmax - 1] = '\0';
-    }
-    if (mpSignificantDigits(a, ndigits) == 0) {
-        if (writing && textmax >= 2) text[1] = '\0';
-        return 1;
-    }
+  bool writing = text != nullptr && textmax != 0;
+  if (writing) {
+    std::memset(text, '0', textmax - 1);
+    text[textmax - 1] = '\0';
+  }
+  if (mpSignificantDigits(a, ndigits) == 0) {
+    if (writing && textmax >= 2)
+      text[1] = '\0';
+    return 1;
+  }
 
-    std::uint32_t nbytes = 4 * ndigits;
-    unsigned char *bytes = ALLOC_BYTES(nbytes);
-    std::uint32_t significant = mpToBytes(a, ndigits, bytes, nbytes);
+  std::uint32_t nbytes = 4 * ndigits;
+  unsigned char *bytes = ALLOC_BYTES(nbytes);
+  std::uint32_t significant = mpToBytes(a, ndigits, bytes, nbytes);
 
-    std::uint32_t positions = decimalPositions(significant);
-    unsigned char *decimal = ALLOC_BYTES(positions);
-    // All nbytes bytes go in, the leading zero bytes too. The carry stays
-    // below 256 (t <= 255 + 9 * 256), and what is left after position 0 is
-    // zero because `positions` decimal digits hold any k-byte value.
-    for (std::uint32_t b = 0; b < nbytes; ++b) {
-        std::uint32_t t = bytes[b];
-        for (std::uint32_t p = positions; p-- > 0;) {
-            t += decimal[p] * 256u;
-            decimal[p] = static_cast<unsigned char>(t % 10u);
-            t /= 10u;
-        }
+  std::uint32_t positions = decimalPositions(significant);
+  unsigned char *decimal = ALLOC_BYTES(positions);
+  // All nbytes bytes go in, the leading zero bytes too. The carry stays
+  // below 256 (t <= 255 + 9 * 256), and what is left after position 0 is
+  // zero because `positions` decimal digits hold any k-byte value.
+  for (std::uint32_t b = 0; b < nbytes; ++b) {
+    std::uint32_t t = bytes[b];
+    for (std::uint32_t p = positions; p-- > 0;) {
+      t += decimal[p] * 256u;
+      decimal[p] = static_cast<unsigned char>(t % 10u);
+      t /= 10u;
     }
+  }
 
-    std::uint32_t first = 0;
-    while (decimal[first] == 0) ++first;
-    std::uint32_t length = positions - first;
+  std::uint32_t first = 0;
+  while (decimal[first] == 0)
+    ++first;
+  std::uint32_t length = positions - first;
 
-    if (writing) {
-        std::uint32_t keep = length < textmax - 1 ? length : textmax - 1;
-        for (std::uint32_t i = 0; i < keep; ++i) {
-            text[i] = static_cast<char>('0' + decimal[first + i]);
-        }
-        text[keep] = '\0';
+  if (writing) {
+    std::uint32_t keep = length < textmax - 1 ? length : textmax - 1;
+    for (std::uint32_t i = 0; i < keep; ++i) {
+      text[i] = static_cast<char>('0' + decimal[first + i]);
     }
-    freeBytes(bytes, nbytes);
-    freeBytes(decimal, positions);
-    return length;
+    text[keep] = '\0';
+  }
+  freeBytes(bytes, nbytes);
+  freeBytes(decimal, positions);
+  return length;
 }
 
 // The choice of method for each conversion, by the size of the number:
@@ -184,39 +198,41 @@ std::uint32_t mpToDecimalTextBytes(const Digit *a, std::uint32_t ndigits, char *
 
 std::uint32_t mpFromDecimalText(Digit *a, std::uint32_t ndigits, const char *text,
                                 const char **end) {
-    std::uint32_t digits = 0;
-    if (text != nullptr) {
-        const char *cursor = text;
-        while (isBlank(*cursor)) ++cursor;
-        while (cursor[digits] >= '0' && cursor[digits] <= '9') ++digits;
-    }
-    if (digits >= mpFromDecimalFastCutoff) return mpFromDecimalTextFast(a, ndigits, text, end);
-    return mpFromDecimalTextBytes(a, ndigits, text, end);
+  std::uint32_t digits = 0;
+  if (text != nullptr) {
+    const char *cursor = text;
+    while (isBlank(*cursor))
+      ++cursor;
+    while (cursor[digits] >= '0' && cursor[digits] <= '9')
+      ++digits;
+  }
+  if (digits >= mpFromDecimalFastCutoff)
+    return mpFromDecimalTextFast(a, ndigits, text, end);
+  return mpFromDecimalTextBytes(a, ndigits, text, end);
 }
 
 std::uint32_t mpToDecimalText(const Digit *a, std::uint32_t ndigits, char *text,
                               std::uint32_t textmax) {
-    if (mpSignificantDigits(a, ndigits) >= mpToDecimalFastCutoff) {
-        return mpToDecimalTextFast(a, ndigits, text, textmax);
-    }
-    return mpToDecimalTextBytes(a, ndigits, text, textmax);
+  if (mpSignificantDigits(a, ndigits) >= mpToDecimalFastCutoff) {
+    return mpToDecimalTextFast(a, ndigits, text, textmax);
+  }
+  return mpToDecimalTextBytes(a, ndigits, text, textmax);
 }
 
-void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits,
-                    const char *suffix) {
-    // A large value is converted once, into a buffer sized from its digit
-    // count; the output is the same.
-    if (mpSignificantDigits(a, ndigits) >= mpToDecimalFastCutoff) {
-        mpPrintDecimalFast(prefix, a, ndigits, suffix);
-        return;
-    }
-    // Measuring first and converting a second time into a buffer of the
-    // exact size costs a second conversion but never grows a buffer.
-    std::uint32_t length = mpToDecimalText(a, ndigits, nullptr, 0);
-    unsigned char *buffer = ALLOC_BYTES(length + 1);
-    mpToDecimalText(a, ndigits, reinterpret_cast<char *>(buffer), length + 1);
-    std::printf("%s", prefix != nullptr ? prefix : "");
-    std::printf("%s", reinterpret_cast<char *>(buffer));
-    std::printf("%s", suffix != nullptr ? suffix : "");
-    freeBytes(buffer, length + 1);
+void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits, const char *suffix) {
+  // A large value is converted once, into a buffer sized from its digit
+  // count; the output is the same.
+  if (mpSignificantDigits(a, ndigits) >= mpToDecimalFastCutoff) {
+    mpPrintDecimalFast(prefix, a, ndigits, suffix);
+    return;
+  }
+  // Measuring first and converting a second time into a buffer of the
+  // exact size costs a second conversion but never grows a buffer.
+  std::uint32_t length = mpToDecimalText(a, ndigits, nullptr, 0);
+  unsigned char *buffer = ALLOC_BYTES(length + 1);
+  mpToDecimalText(a, ndigits, reinterpret_cast<char *>(buffer), length + 1);
+  std::printf("%s", prefix != nullptr ? prefix : "");
+  std::printf("%s", reinterpret_cast<char *>(buffer));
+  std::printf("%s", suffix != nullptr ? suffix : "");
+  freeBytes(buffer, length + 1);
 }

@@ -44,84 +44,86 @@ std::uint32_t mpDivideFastCutoff = 24;
 
 namespace {
 
-void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t n,
-                    Digit *scratch);
+void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t n, Digit *scratch);
 
 // Scratch digits used by divideTwoByOne for block size n. The recursion
 // takes 3n digits per level (two levels per halving), the base case 4n.
 std::uint32_t twoByOneScratch(std::uint32_t n) {
-    if (n <= mpDivideFastCutoff || n % 2 != 0) return 4 * n;
-    return 3 * n + twoByOneScratch(n / 2);
+  if (n <= mpDivideFastCutoff || n % 2 != 0)
+    return 4 * n;
+  return 3 * n + twoByOneScratch(n / 2);
 }
 
 void decrement(Digit *a, std::uint32_t ndigits) {
-    for (std::uint32_t i = 0; i < ndigits; ++i) {
-        if (a[i]-- != 0) return;
-    }
+  for (std::uint32_t i = 0; i < ndigits; ++i) {
+    if (a[i]-- != 0)
+      return;
+  }
 }
 
 // q (h digits) = floor(A / B) and r (2h digits) = A mod B, where A is the
 // 3h-digit a and B the 2h-digit b, B normalised and A < B * 2^(32h).
 void divideThreeByTwo(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t h,
                       Digit *scratch) {
-    const Digit *aHigh = a + 2 * h;
-    Digit *bHigh = b + h;
-    Digit *partialRemainder = scratch;  // h digits, plus partialTop above them
-    Digit *correction = scratch + h;    // 2h digits
-    Digit partialTop = 0;
+  const Digit *aHigh = a + 2 * h;
+  Digit *bHigh = b + h;
+  Digit *partialRemainder = scratch;  // h digits, plus partialTop above them
+  Digit *correction = scratch + h;    // 2h digits
+  Digit partialTop = 0;
 
-    // The quotient estimate comes from the top 2h digits of A and the top h
-    // of B. A < B * 2^(32h) forces aHigh <= bHigh; when they are equal the
-    // estimate saturates at 2^(32h) - 1 and the partial remainder is
-    // (aHigh, aMid) - (2^(32h) - 1) * bHigh = aMid + bHigh.
-    if (mpCompare(aHigh, bHigh, h) < 0) {
-        divideTwoByOne(q, partialRemainder, a + h, bHigh, h, scratch + 3 * h);
-    } else {
-        for (std::uint32_t i = 0; i < h; ++i) q[i] = 0xffffffffu;
-        partialTop = mpAdd(partialRemainder, a + h, bHigh, h);
-    }
+  // The quotient estimate comes from the top 2h digits of A and the top h
+  // of B. A < B * 2^(32h) forces aHigh <= bHigh; when they are equal the
+  // estimate saturates at 2^(32h) - 1 and the partial remainder is
+  // (aHigh, aMid) - (2^(32h) - 1) * bHigh = aMid + bHigh.
+  if (mpCompare(aHigh, bHigh, h) < 0) {
+    divideTwoByOne(q, partialRemainder, a + h, bHigh, h, scratch + 3 * h);
+  } else {
+    for (std::uint32_t i = 0; i < h; ++i)
+      q[i] = 0xffffffffu;
+    partialTop = mpAdd(partialRemainder, a + h, bHigh, h);
+  }
 
-    mpProduct(correction, q, h, b, h);
-    mpCopy(r, a, h);
-    mpCopy(r + h, partialRemainder, h);
-    Digit top = partialTop - mpSubtract(r, r, correction, 2 * h);
+  mpProduct(correction, q, h, b, h);
+  mpCopy(r, a, h);
+  mpCopy(r + h, partialRemainder, h);
+  Digit top = partialTop - mpSubtract(r, r, correction, 2 * h);
 
-    // The estimate exceeds the true quotient by at most 2 for a normalised B.
-    while (top != 0) {
-        top += mpAdd(r, r, b, 2 * h);
-        decrement(q, h);
-    }
+  // The estimate exceeds the true quotient by at most 2 for a normalised B.
+  while (top != 0) {
+    top += mpAdd(r, r, b, 2 * h);
+    decrement(q, h);
+  }
 }
 
 // q (n digits) = floor(A / B) and r (n digits) = A mod B, where A is the
 // 2n-digit a and B the n-digit b, B normalised and A < B * 2^(32n).
 // b is only written by mpDivide in the base case, which restores it.
-void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t n,
-                    Digit *scratch) {
-    if (n <= mpDivideFastCutoff || n % 2 != 0) {
-        Digit *fullQuotient = scratch;
-        Digit *fullRemainder = scratch + 2 * n;
-        mpDivide(fullQuotient, fullRemainder, a, 2 * n, b, n);
-        // A < B * 2^(32n) keeps the quotient within n digits.
-        mpCopy(q, fullQuotient, n);
-        mpCopy(r, fullRemainder, n);
-        return;
-    }
-    std::uint32_t h = n / 2;
-    // The second step divides (remainder of the first, low quarter of A);
-    // the first step writes its remainder straight into place above it.
-    Digit *secondDividend = scratch;  // 3h digits
-    divideThreeByTwo(q + h, secondDividend + h, a + h, b, h, scratch + 3 * h);
-    mpCopy(secondDividend, a, h);
-    divideThreeByTwo(q, r, secondDividend, b, h, scratch + 3 * h);
+void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t n, Digit *scratch) {
+  if (n <= mpDivideFastCutoff || n % 2 != 0) {
+    Digit *fullQuotient = scratch;
+    Digit *fullRemainder = scratch + 2 * n;
+    mpDivide(fullQuotient, fullRemainder, a, 2 * n, b, n);
+    // A < B * 2^(32n) keeps the quotient within n digits.
+    mpCopy(q, fullQuotient, n);
+    mpCopy(r, fullRemainder, n);
+    return;
+  }
+  std::uint32_t h = n / 2;
+  // The second step divides (remainder of the first, low quarter of A);
+  // the first step writes its remainder straight into place above it.
+  Digit *secondDividend = scratch;  // 3h digits
+  divideThreeByTwo(q + h, secondDividend + h, a + h, b, h, scratch + 3 * h);
+  mpCopy(secondDividend, a, h);
+  divideThreeByTwo(q, r, secondDividend, b, h, scratch + 3 * h);
 }
 
 // Sign of a - b for a of adigits and b of bdigits digits.
 int compareValues(const Digit *a, std::uint32_t adigits, const Digit *b, std::uint32_t bdigits) {
-    std::uint32_t aUsed = mpSignificantDigits(a, adigits);
-    std::uint32_t bUsed = mpSignificantDigits(b, bdigits);
-    if (aUsed != bUsed) return aUsed > bUsed ? 1 : -1;
-    return mpCompare(a, b, aUsed);
+  std::uint32_t aUsed = mpSignificantDigits(a, adigits);
+  std::uint32_t bUsed = mpSignificantDigits(b, bdigits);
+  if (aUsed != bUsed)
+    return aUsed > bUsed ? 1 : -1;
+  return mpCompare(a, b, aUsed);
 }
 
 // q = floor(u / v), r = u mod v (q and r zero on entry, room for used
@@ -135,107 +137,112 @@ int compareValues(const Digit *a, std::uint32_t adigits, const Digit *b, std::ui
 // one product qhat * v settles it.
 void divideShortQuotient(Digit *q, Digit *r, const Digit *u, std::uint32_t used, const Digit *v,
                          std::uint32_t vused) {
-    std::uint32_t k = used - vused + 1;
-    std::uint32_t dropped = vused - (k + 1);
-    std::uint32_t topDigits = used - dropped;
-    Digit *estimate = mpAlloc(topDigits);
-    Digit *topRemainder = mpAlloc(topDigits);
-    mpDivideFast(estimate, topRemainder, u + dropped, topDigits, v + dropped, k + 1);
-    std::uint32_t estimateDigits = mpSignificantDigits(estimate, topDigits);
+  std::uint32_t k = used - vused + 1;
+  std::uint32_t dropped = vused - (k + 1);
+  std::uint32_t topDigits = used - dropped;
+  Digit *estimate = mpAlloc(topDigits);
+  Digit *topRemainder = mpAlloc(topDigits);
+  mpDivideFast(estimate, topRemainder, u + dropped, topDigits, v + dropped, k + 1);
+  std::uint32_t estimateDigits = mpSignificantDigits(estimate, topDigits);
 
-    std::uint32_t productDigits = estimateDigits + vused;
-    Digit *product = mpAlloc(productDigits > used ? productDigits : used);
-    if (estimateDigits != 0) mpProduct(product, estimate, estimateDigits, v, vused);
-    while (compareValues(product, productDigits, u, used) > 0) {
-        Digit borrow = mpSubtract(product, product, v, vused);
-        for (std::uint32_t i = vused; borrow != 0 && i < productDigits; ++i) {
-            borrow = product[i]-- == 0 ? 1 : 0;
-        }
-        decrement(estimate, topDigits);
+  std::uint32_t productDigits = estimateDigits + vused;
+  Digit *product = mpAlloc(productDigits > used ? productDigits : used);
+  if (estimateDigits != 0)
+    mpProduct(product, estimate, estimateDigits, v, vused);
+  while (compareValues(product, productDigits, u, used) > 0) {
+    Digit borrow = mpSubtract(product, product, v, vused);
+    for (std::uint32_t i = vused; borrow != 0 && i < productDigits; ++i) {
+      borrow = product[i]-- == 0 ? 1 : 0;
     }
-    // product <= u now, so its digits from `used` on are zero.
-    mpSubtract(r, u, product, used);
-    mpCopy(q, estimate, k < topDigits ? k : topDigits);
-    mpFree(product, productDigits > used ? productDigits : used);
-    mpFree(topRemainder, topDigits);
-    mpFree(estimate, topDigits);
+    decrement(estimate, topDigits);
+  }
+  // product <= u now, so its digits from `used` on are zero.
+  mpSubtract(r, u, product, used);
+  mpCopy(q, estimate, k < topDigits ? k : topDigits);
+  mpFree(product, productDigits > used ? productDigits : used);
+  mpFree(topRemainder, topDigits);
+  mpFree(estimate, topDigits);
 }
 
 }  // namespace
 
 int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
                  std::uint32_t vdigits) {
-    std::uint32_t outDigits = udigits != 0 ? udigits : 1;
-    mpSetZero(q, outDigits);
-    mpSetZero(r, outDigits);
-    std::uint32_t divisorDigits = mpSignificantDigits(v, vdigits);
-    if (divisorDigits == 0) return -1;
-    std::uint32_t dividendDigits = mpSignificantDigits(u, udigits);
-    if (dividendDigits < divisorDigits) {
-        mpCopy(r, u, dividendDigits);
-        return 0;
-    }
-
-    std::uint32_t quotientDigits = dividendDigits - divisorDigits + 1;
-    if (quotientDigits + 1 < divisorDigits) {
-        divideShortQuotient(q, r, u, dividendDigits, v, divisorDigits);
-        return 0;
-    }
-
-    // Block size n = m * 2^k >= divisorDigits with m <= cutoff.
-    std::uint32_t cutoff = mpDivideFastCutoff != 0 ? mpDivideFastCutoff : 1;
-    std::uint32_t levels = 0;
-    while ((divisorDigits >> levels) > cutoff) ++levels;
-    std::uint32_t n = (((divisorDigits - 1) >> levels) + 1) << levels;
-    std::uint32_t topBits = mpBitLength(v + divisorDigits - 1, 1);
-    std::uint32_t shift = 32 * (n - divisorDigits) + (32 - topBits);
-
-    Digit *divisor = mpAlloc(n);
-    mpCopy(divisor, v, divisorDigits);
-    mpShiftLeft(divisor, divisor, shift, n);
-
-    // The shifted dividend fits in dividendDigits + (n - divisorDigits) + 1
-    // digits, and its top digit is below 2^31, so a whole number of blocks
-    // covering it has a top block below the divisor.
-    std::uint32_t shiftedDigits = dividendDigits + (n - divisorDigits) + 1;
-    std::uint32_t blocks = (shiftedDigits + n - 1) / n;
-    Digit *dividend = mpAlloc(blocks * n);
-    mpCopy(dividend, u, dividendDigits);
-    mpShiftLeft(dividend, dividend, shift, blocks * n);
-    // Drop top blocks that are not needed; the top one kept stays below
-    // the divisor, as the long division requires.
-    while (blocks > 1) {
-        std::uint32_t used = mpSignificantDigits(dividend, blocks * n);
-        if (used > (blocks - 1) * n) break;
-        if (mpCompare(dividend + (blocks - 2) * n, divisor, n) >= 0) break;
-        --blocks;
-    }
-
-    Digit *quotient = mpAlloc(blocks * n);
-    Digit *window = mpAlloc(2 * n);
-    Digit *remainder = mpAlloc(n);
-    std::uint32_t scratchDigits = twoByOneScratch(n);
-    Digit *scratch = mpAlloc(scratchDigits);
-
-    mpCopy(window + n, dividend + (blocks - 1) * n, n);
-    for (std::uint32_t block = blocks - 1; block-- > 0;) {
-        mpCopy(window, dividend + block * n, n);
-        divideTwoByOne(quotient + block * n, remainder, window, divisor, n, scratch);
-        mpCopy(window + n, remainder, n);
-    }
-    mpShiftRight(remainder, window + n, shift, n);
-
-    std::uint32_t copied = blocks * n < udigits ? blocks * n : udigits;
-    mpCopy(q, quotient, copied);
-    mpCopy(r, remainder, divisorDigits);
-
-    mpFree(scratch, scratchDigits);
-    mpFree(remainder, n);
-    mpFree(window, 2 * n);
-    mpFree(quotient, blocks * n);
-    mpFree(dividend, (shiftedDigits + n - 1) / n * n);
-    mpFree(divisor, n);
+  std::uint32_t outDigits = udigits != 0 ? udigits : 1;
+  mpSetZero(q, outDigits);
+  mpSetZero(r, outDigits);
+  std::uint32_t divisorDigits = mpSignificantDigits(v, vdigits);
+  if (divisorDigits == 0)
+    return -1;
+  std::uint32_t dividendDigits = mpSignificantDigits(u, udigits);
+  if (dividendDigits < divisorDigits) {
+    mpCopy(r, u, dividendDigits);
     return 0;
+  }
+
+  std::uint32_t quotientDigits = dividendDigits - divisorDigits + 1;
+  if (quotientDigits + 1 < divisorDigits) {
+    divideShortQuotient(q, r, u, dividendDigits, v, divisorDigits);
+    return 0;
+  }
+
+  // Block size n = m * 2^k >= divisorDigits with m <= cutoff.
+  std::uint32_t cutoff = mpDivideFastCutoff != 0 ? mpDivideFastCutoff : 1;
+  std::uint32_t levels = 0;
+  while ((divisorDigits >> levels) > cutoff)
+    ++levels;
+  std::uint32_t n = (((divisorDigits - 1) >> levels) + 1) << levels;
+  std::uint32_t topBits = mpBitLength(v + divisorDigits - 1, 1);
+  std::uint32_t shift = 32 * (n - divisorDigits) + (32 - topBits);
+
+  Digit *divisor = mpAlloc(n);
+  mpCopy(divisor, v, divisorDigits);
+  mpShiftLeft(divisor, divisor, shift, n);
+
+  // The shifted dividend fits in dividendDigits + (n - divisorDigits) + 1
+  // digits, and its top digit is below 2^31, so a whole number of blocks
+  // covering it has a top block below the divisor.
+  std::uint32_t shiftedDigits = dividendDigits + (n - divisorDigits) + 1;
+  std::uint32_t blocks = (shiftedDigits + n - 1) / n;
+  Digit *dividend = mpAlloc(blocks * n);
+  mpCopy(dividend, u, dividendDigits);
+  mpShiftLeft(dividend, dividend, shift, blocks * n);
+  // Drop top blocks that are not needed; the top one kept stays below
+  // the divisor, as the long division requires.
+  while (blocks > 1) {
+    std::uint32_t used = mpSignificantDigits(dividend, blocks * n);
+    if (used > (blocks - 1) * n)
+      break;
+    if (mpCompare(dividend + (blocks - 2) * n, divisor, n) >= 0)
+      break;
+    --blocks;
+  }
+
+  Digit *quotient = mpAlloc(blocks * n);
+  Digit *window = mpAlloc(2 * n);
+  Digit *remainder = mpAlloc(n);
+  std::uint32_t scratchDigits = twoByOneScratch(n);
+  Digit *scratch = mpAlloc(scratchDigits);
+
+  mpCopy(window + n, dividend + (blocks - 1) * n, n);
+  for (std::uint32_t block = blocks - 1; block-- > 0;) {
+    mpCopy(window, dividend + block * n, n);
+    divideTwoByOne(quotient + block * n, remainder, window, divisor, n, scratch);
+    mpCopy(window + n, remainder, n);
+  }
+  mpShiftRight(remainder, window + n, shift, n);
+
+  std::uint32_t copied = blocks * n < udigits ? blocks * n : udigits;
+  mpCopy(q, quotient, copied);
+  mpCopy(r, remainder, divisorDigits);
+
+  mpFree(scratch, scratchDigits);
+  mpFree(remainder, n);
+  mpFree(window, 2 * n);
+  mpFree(quotient, blocks * n);
+  mpFree(dividend, (shiftedDigits + n - 1) / n * n);
+  mpFree(divisor, n);
+  return 0;
 }
 
 namespace {
@@ -245,28 +252,29 @@ namespace {
 // steps x down while t < 0 and up while t >= v. t is held modulo
 // 2^(32(2n+2)); it is far smaller than that, so its top digit tells the sign.
 void fixReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
-    std::uint32_t tDigits = 2 * n + 2;
-    Digit *t = mpAlloc(tDigits);
-    Digit *product = mpAlloc(tDigits);
-    Digit *vLong = mpAlloc(tDigits);
-    mpCopy(vLong, v, n);
-    mpProduct(product, x, n + 2, v, n);
-    t[2 * n] = 1;
-    mpSubtract(t, t, product, tDigits);
-    while (t[tDigits - 1] != 0) {  // negative: x too large
-        mpAdd(t, t, vLong, tDigits);
-        decrement(x, n + 2);
+  std::uint32_t tDigits = 2 * n + 2;
+  Digit *t = mpAlloc(tDigits);
+  Digit *product = mpAlloc(tDigits);
+  Digit *vLong = mpAlloc(tDigits);
+  mpCopy(vLong, v, n);
+  mpProduct(product, x, n + 2, v, n);
+  t[2 * n] = 1;
+  mpSubtract(t, t, product, tDigits);
+  while (t[tDigits - 1] != 0) {  // negative: x too large
+    mpAdd(t, t, vLong, tDigits);
+    decrement(x, n + 2);
+  }
+  while (mpSignificantDigits(t, tDigits) > n ||
+         (mpSignificantDigits(t, tDigits) == n && mpCompare(t, v, n) >= 0)) {
+    mpSubtract(t, t, vLong, tDigits);
+    for (std::uint32_t i = 0; i < n + 2; ++i) {
+      if (++x[i] != 0)
+        break;
     }
-    while (mpSignificantDigits(t, tDigits) > n ||
-           (mpSignificantDigits(t, tDigits) == n && mpCompare(t, v, n) >= 0)) {
-        mpSubtract(t, t, vLong, tDigits);
-        for (std::uint32_t i = 0; i < n + 2; ++i) {
-            if (++x[i] != 0) break;
-        }
-    }
-    mpFree(vLong, tDigits);
-    mpFree(product, tDigits);
-    mpFree(t, tDigits);
+  }
+  mpFree(vLong, tDigits);
+  mpFree(product, tDigits);
+  mpFree(t, tDigits);
 }
 
 // x (n + 2 digits) = floor(2^(64n) / v) for a normalised v of n digits, by
@@ -283,160 +291,165 @@ void fixReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
 // only the outermost (exact = true) is settled by fixReciprocal, which then
 // makes at most a few steps.
 void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n, bool exact) {
-    mpSetZero(x, n + 2);
-    if (n <= 2 * (mpDivideFastCutoff != 0 ? mpDivideFastCutoff : 1) || n < 4) {
-        Digit *power = mpAlloc(2 * n + 1);
-        Digit *quotient = mpAlloc(2 * n + 1);
-        Digit *remainder = mpAlloc(2 * n + 1);
-        power[2 * n] = 1;
-        mpDivideFast(quotient, remainder, power, 2 * n + 1, v, n);
-        // v >= 2^(32n-1) keeps the quotient at or below 2^(32n+1).
-        mpCopy(x, quotient, n + 2);
-        mpFree(remainder, 2 * n + 1);
-        mpFree(quotient, 2 * n + 1);
-        mpFree(power, 2 * n + 1);
-        return;
-    }
-    std::uint32_t h = n / 2 + 1;
-    std::uint32_t l = n - h;
-    Digit *muHigh = mpAlloc(h + 2);
-    newtonReciprocal(muHigh, v + l, h, false);
-    std::uint32_t muDigits = mpSignificantDigits(muHigh, h + 2);
+  mpSetZero(x, n + 2);
+  if (n <= 2 * (mpDivideFastCutoff != 0 ? mpDivideFastCutoff : 1) || n < 4) {
+    Digit *power = mpAlloc(2 * n + 1);
+    Digit *quotient = mpAlloc(2 * n + 1);
+    Digit *remainder = mpAlloc(2 * n + 1);
+    power[2 * n] = 1;
+    mpDivideFast(quotient, remainder, power, 2 * n + 1, v, n);
+    // v >= 2^(32n-1) keeps the quotient at or below 2^(32n+1).
+    mpCopy(x, quotient, n + 2);
+    mpFree(remainder, 2 * n + 1);
+    mpFree(quotient, 2 * n + 1);
+    mpFree(power, 2 * n + 1);
+    return;
+  }
+  std::uint32_t h = n / 2 + 1;
+  std::uint32_t l = n - h;
+  Digit *muHigh = mpAlloc(h + 2);
+  newtonReciprocal(muHigh, v + l, h, false);
+  std::uint32_t muDigits = mpSignificantDigits(muHigh, h + 2);
 
-    mpReciprocalNewtonStep(x, n + 2, l, v, n, muHigh, muDigits, h, 2 * h);
-    mpFree(muHigh, h + 2);
-    if (exact) fixReciprocal(x, v, n);
+  mpReciprocalNewtonStep(x, n + 2, l, v, n, muHigh, muDigits, h, 2 * h);
+  mpFree(muHigh, h + 2);
+  if (exact)
+    fixReciprocal(x, v, n);
 }
 
 }  // namespace
 
 void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const Digit *v,
-                            std::uint32_t n, const Digit *s, std::uint32_t sdigits,
-                            std::uint32_t h, std::uint32_t shift) {
-    std::uint32_t dDigits = n + h + 1;
-    std::uint32_t productDigits = n + sdigits > dDigits ? n + sdigits : dDigits;
-    Digit *product = mpAlloc(productDigits);
-    mpProduct(product, v, n, s, sdigits);
-    Digit *d = mpAlloc(dDigits);
-    d[n + h] = 1;
-    mpSubtract(d, d, product, dDigits);  // v * s has n + h + 1 digits at most
-    bool negative = d[dDigits - 1] != 0;
-    if (negative) {
-        // d = -d modulo 2^(32 dDigits): complement, then add one.
-        Digit carry = 1;
-        for (std::uint32_t i = 0; i < dDigits; ++i) {
-            d[i] = ~d[i] + carry;
-            carry = (carry != 0 && d[i] == 0) ? 1 : 0;
-        }
+                            std::uint32_t n, const Digit *s, std::uint32_t sdigits, std::uint32_t h,
+                            std::uint32_t shift) {
+  std::uint32_t dDigits = n + h + 1;
+  std::uint32_t productDigits = n + sdigits > dDigits ? n + sdigits : dDigits;
+  Digit *product = mpAlloc(productDigits);
+  mpProduct(product, v, n, s, sdigits);
+  Digit *d = mpAlloc(dDigits);
+  d[n + h] = 1;
+  mpSubtract(d, d, product, dDigits);  // v * s has n + h + 1 digits at most
+  bool negative = d[dDigits - 1] != 0;
+  if (negative) {
+    // d = -d modulo 2^(32 dDigits): complement, then add one.
+    Digit carry = 1;
+    for (std::uint32_t i = 0; i < dDigits; ++i) {
+      d[i] = ~d[i] + carry;
+      carry = (carry != 0 && d[i] == 0) ? 1 : 0;
     }
-    std::uint32_t dUsed = mpSignificantDigits(d, dDigits);
+  }
+  std::uint32_t dUsed = mpSignificantDigits(d, dDigits);
 
-    for (std::uint32_t i = 0; i < sdigits && l + i < room; ++i) x[l + i] = s[i];
-    if (dUsed != 0) {
-        std::uint32_t cDigits = sdigits + dUsed;
-        Digit *correction = mpAlloc(cDigits);
-        mpProduct(correction, s, sdigits, d, dUsed);
-        if (cDigits > shift) {
-            std::uint32_t termDigits = cDigits - shift < room ? cDigits - shift : room;
-            Digit *term = mpAlloc(room);
-            mpCopy(term, correction + shift, termDigits);
-            if (negative) {
-                mpSubtract(x, x, term, room);
-            } else {
-                mpAdd(x, x, term, room);
-            }
-            mpFree(term, room);
-        }
-        mpFree(correction, cDigits);
+  for (std::uint32_t i = 0; i < sdigits && l + i < room; ++i)
+    x[l + i] = s[i];
+  if (dUsed != 0) {
+    std::uint32_t cDigits = sdigits + dUsed;
+    Digit *correction = mpAlloc(cDigits);
+    mpProduct(correction, s, sdigits, d, dUsed);
+    if (cDigits > shift) {
+      std::uint32_t termDigits = cDigits - shift < room ? cDigits - shift : room;
+      Digit *term = mpAlloc(room);
+      mpCopy(term, correction + shift, termDigits);
+      if (negative) {
+        mpSubtract(x, x, term, room);
+      } else {
+        mpAdd(x, x, term, room);
+      }
+      mpFree(term, room);
     }
-    mpFree(d, dDigits);
-    mpFree(product, productDigits);
+    mpFree(correction, cDigits);
+  }
+  mpFree(d, dDigits);
+  mpFree(product, productDigits);
 }
 
 void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits) {
-    assert(vdigits != 0 && v[vdigits - 1] != 0);
-    std::uint32_t n = vdigits;
-    std::uint32_t shift = 32 - mpBitLength(v + n - 1, 1);
-    if (shift == 0) {
-        newtonReciprocal(mu, v, n, false);
-        return;
-    }
-    // With w = v * 2^shift * 2^32 (n + 1 digits, normalised),
-    // floor(2^(64(n+1)) / w) * 2^shift / 2^32 is within one unit below
-    // 2^(64n) / v; the estimate of the former adds its own few units.
-    Digit *w = mpAlloc(n + 1);
-    mpCopy(w + 1, v, n);
-    mpShiftLeft(w + 1, w + 1, shift, n);
-    Digit *y = mpAlloc(n + 3);
-    newtonReciprocal(y, w, n + 1, false);
-    mpShiftLeft(y, y, shift, n + 3);
-    mpSetZero(mu, n + 2);
-    mpCopy(mu, y + 1, n + 2);
-    mpFree(y, n + 3);
-    mpFree(w, n + 1);
+  assert(vdigits != 0 && v[vdigits - 1] != 0);
+  std::uint32_t n = vdigits;
+  std::uint32_t shift = 32 - mpBitLength(v + n - 1, 1);
+  if (shift == 0) {
+    newtonReciprocal(mu, v, n, false);
+    return;
+  }
+  // With w = v * 2^shift * 2^32 (n + 1 digits, normalised),
+  // floor(2^(64(n+1)) / w) * 2^shift / 2^32 is within one unit below
+  // 2^(64n) / v; the estimate of the former adds its own few units.
+  Digit *w = mpAlloc(n + 1);
+  mpCopy(w + 1, v, n);
+  mpShiftLeft(w + 1, w + 1, shift, n);
+  Digit *y = mpAlloc(n + 3);
+  newtonReciprocal(y, w, n + 1, false);
+  mpShiftLeft(y, y, shift, n + 3);
+  mpSetZero(mu, n + 2);
+  mpCopy(mu, y + 1, n + 2);
+  mpFree(y, n + 3);
+  mpFree(w, n + 1);
 }
 
 void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits) {
-    mpReciprocalEstimate(mu, v, vdigits);
-    fixReciprocal(mu, v, vdigits);
+  mpReciprocalEstimate(mu, v, vdigits);
+  fixReciprocal(mu, v, vdigits);
 }
 
-int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
-                         const Digit *v, const Digit *mu, std::uint32_t vdigits) {
-    assert(vdigits != 0 && v[vdigits - 1] != 0);
-    std::uint32_t n = vdigits;
-    std::uint32_t outDigits = udigits != 0 ? udigits : 1;
-    mpSetZero(q, outDigits);
-    mpSetZero(r, outDigits);
-    std::uint32_t used = mpSignificantDigits(u, udigits);
-    if (used < n) {
-        mpCopy(r, u, used);
-        return 0;
-    }
-    assert(used <= 2 * n);
-
-    // Barrett's estimate (Menezes, van Oorschot, Vanstone, "Handbook of
-    // Applied Cryptography", 14.42): with u < 2^(64n) and the exact mu,
-    //   qhat = floor(floor(u / 2^(32(n-1))) * mu / 2^(32(n+1)))
-    // is at most the quotient and at least the quotient minus 2. A mu off
-    // by e units moves qhat by at most e, since the top of u is below
-    // 2^(32(n+1)).
-    std::uint32_t topDigits = used - (n - 1);
-    std::uint32_t muDigits = mpSignificantDigits(mu, n + 2);
-    std::uint32_t productDigits = topDigits + muDigits;
-    Digit *product = mpAlloc(productDigits);
-    mpProduct(product, u + (n - 1), topDigits, mu, muDigits);
-    std::uint32_t estimateDigits =
-        productDigits > n + 1 ? mpSignificantDigits(product + n + 1, productDigits - (n + 1)) : 0;
-
-    // With an estimated reciprocal a few units too large, qhat may exceed
-    // the quotient by as many; step it down until qhat * v <= u.
-    Digit *estimate = product + n + 1;
-    std::uint32_t backDigits = estimateDigits + n;
-    Digit *back = mpAlloc(backDigits > used ? backDigits : used);
-    if (estimateDigits != 0) mpProduct(back, estimate, estimateDigits, v, n);
-    while (compareValues(back, backDigits, u, used) > 0) {
-        Digit borrow = mpSubtract(back, back, v, n);
-        for (std::uint32_t i = n; borrow != 0 && i < backDigits; ++i) {
-            borrow = back[i]-- == 0 ? 1 : 0;
-        }
-        decrement(estimate, estimateDigits);
-    }
-    estimateDigits = mpSignificantDigits(estimate, estimateDigits);
-    // qhat <= u / v now, so it fits in q.
-    mpCopy(q, estimate, estimateDigits);
-    // r = u - qhat * v, which lies in [0, 3v) for the exact reciprocal (a
-    // few units more for an estimate): as many corrections.
-    mpSubtract(r, u, back, used);
-    while (mpSignificantDigits(r, used) > n ||
-           (mpSignificantDigits(r, used) == n && mpCompare(r, v, n) >= 0)) {
-        Digit borrow = mpSubtract(r, r, v, n);
-        for (std::uint32_t i = n; borrow != 0 && i < used; ++i) borrow = r[i]-- == 0 ? 1 : 0;
-        for (std::uint32_t i = 0; i < outDigits; ++i) {
-            if (++q[i] != 0) break;
-        }
-    }
-    mpFree(back, backDigits > used ? backDigits : used);
-    mpFree(product, productDigits);
+int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
+                         const Digit *mu, std::uint32_t vdigits) {
+  assert(vdigits != 0 && v[vdigits - 1] != 0);
+  std::uint32_t n = vdigits;
+  std::uint32_t outDigits = udigits != 0 ? udigits : 1;
+  mpSetZero(q, outDigits);
+  mpSetZero(r, outDigits);
+  std::uint32_t used = mpSignificantDigits(u, udigits);
+  if (used < n) {
+    mpCopy(r, u, used);
     return 0;
+  }
+  assert(used <= 2 * n);
+
+  // Barrett's estimate (Menezes, van Oorschot, Vanstone, "Handbook of
+  // Applied Cryptography", 14.42): with u < 2^(64n) and the exact mu,
+  //   qhat = floor(floor(u / 2^(32(n-1))) * mu / 2^(32(n+1)))
+  // is at most the quotient and at least the quotient minus 2. A mu off
+  // by e units moves qhat by at most e, since the top of u is below
+  // 2^(32(n+1)).
+  std::uint32_t topDigits = used - (n - 1);
+  std::uint32_t muDigits = mpSignificantDigits(mu, n + 2);
+  std::uint32_t productDigits = topDigits + muDigits;
+  Digit *product = mpAlloc(productDigits);
+  mpProduct(product, u + (n - 1), topDigits, mu, muDigits);
+  std::uint32_t estimateDigits =
+      productDigits > n + 1 ? mpSignificantDigits(product + n + 1, productDigits - (n + 1)) : 0;
+
+  // With an estimated reciprocal a few units too large, qhat may exceed
+  // the quotient by as many; step it down until qhat * v <= u.
+  Digit *estimate = product + n + 1;
+  std::uint32_t backDigits = estimateDigits + n;
+  Digit *back = mpAlloc(backDigits > used ? backDigits : used);
+  if (estimateDigits != 0)
+    mpProduct(back, estimate, estimateDigits, v, n);
+  while (compareValues(back, backDigits, u, used) > 0) {
+    Digit borrow = mpSubtract(back, back, v, n);
+    for (std::uint32_t i = n; borrow != 0 && i < backDigits; ++i) {
+      borrow = back[i]-- == 0 ? 1 : 0;
+    }
+    decrement(estimate, estimateDigits);
+  }
+  estimateDigits = mpSignificantDigits(estimate, estimateDigits);
+  // qhat <= u / v now, so it fits in q.
+  mpCopy(q, estimate, estimateDigits);
+  // r = u - qhat * v, which lies in [0, 3v) for the exact reciprocal (a
+  // few units more for an estimate): as many corrections.
+  mpSubtract(r, u, back, used);
+  while (mpSignificantDigits(r, used) > n ||
+         (mpSignificantDigits(r, used) == n && mpCompare(r, v, n) >= 0)) {
+    Digit borrow = mpSubtract(r, r, v, n);
+    for (std::uint32_t i = n; borrow != 0 && i < used; ++i)
+      borrow = r[i]-- == 0 ? 1 : 0;
+    for (std::uint32_t i = 0; i < outDigits; ++i) {
+      if (++q[i] != 0)
+        break;
+    }
+  }
+  mpFree(back, backDigits > used ? backDigits : used);
+  mpFree(product, productDigits);
+  return 0;
 }

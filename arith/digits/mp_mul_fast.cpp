@@ -56,96 +56,107 @@ std::uint32_t mpNttSplitDigits = 1u << 22;
 namespace {
 
 enum ProductMethod {
-    methodZero,
-    methodSingleDigit,
-    methodSchoolbook,
-    methodRectangular,
-    methodUnbalanced,
-    methodKaratsuba,
-    methodToom3,
-    methodNtt,
-    methodSquareSchoolbook,
-    methodSquareKaratsuba,
-    methodSquareToom3,
-    methodSquareNtt
+  methodZero,
+  methodSingleDigit,
+  methodSchoolbook,
+  methodRectangular,
+  methodUnbalanced,
+  methodKaratsuba,
+  methodToom3,
+  methodNtt,
+  methodSquareSchoolbook,
+  methodSquareKaratsuba,
+  methodSquareToom3,
+  methodSquareNtt
 };
 
 // The one place where a method is chosen. udigits >= vdigits; `square`
 // means u and v are the same array of the same length.
 ProductMethod chooseProductMethod(std::uint32_t udigits, std::uint32_t vdigits, bool square) {
-    if (vdigits == 0) return methodZero;
-    if (vdigits == 1) return methodSingleDigit;
-    if (square) {
-        if (udigits < mpSquareKaratsubaCutoff) return methodSquareSchoolbook;
-        if (udigits < mpSquareToom3Cutoff || udigits < 5) return methodSquareKaratsuba;
-        if (udigits < mpSquareNttCutoff) return methodSquareToom3;
-        if (udigits <= mpNttSplitDigits / 2) return methodSquareNtt;
-        return methodSquareKaratsuba;
-    }
-    if (vdigits < mpKaratsubaCutoff) return udigits == vdigits ? methodSchoolbook : methodRectangular;
-    if (vdigits >= mpNttCutoff && vdigits <= mpNttSplitDigits &&
-        udigits <= mpNttSplitDigits - vdigits) {
-        return methodNtt;
-    }
-    if (udigits > vdigits) return methodUnbalanced;
-    if (udigits < mpToom3Cutoff || udigits < 5) return methodKaratsuba;
-    if (udigits < mpNttCutoff) return methodToom3;
-    return methodKaratsuba;  // beyond mpNttSplitDigits: halve until it fits
+  if (vdigits == 0)
+    return methodZero;
+  if (vdigits == 1)
+    return methodSingleDigit;
+  if (square) {
+    if (udigits < mpSquareKaratsubaCutoff)
+      return methodSquareSchoolbook;
+    if (udigits < mpSquareToom3Cutoff || udigits < 5)
+      return methodSquareKaratsuba;
+    if (udigits < mpSquareNttCutoff)
+      return methodSquareToom3;
+    if (udigits <= mpNttSplitDigits / 2)
+      return methodSquareNtt;
+    return methodSquareKaratsuba;
+  }
+  if (vdigits < mpKaratsubaCutoff)
+    return udigits == vdigits ? methodSchoolbook : methodRectangular;
+  if (vdigits >= mpNttCutoff && vdigits <= mpNttSplitDigits &&
+      udigits <= mpNttSplitDigits - vdigits) {
+    return methodNtt;
+  }
+  if (udigits > vdigits)
+    return methodUnbalanced;
+  if (udigits < mpToom3Cutoff || udigits < 5)
+    return methodKaratsuba;
+  if (udigits < mpNttCutoff)
+    return methodToom3;
+  return methodKaratsuba;  // beyond mpNttSplitDigits: halve until it fits
 }
 
 // w[0..wdigits) += v[0..vdigits), wdigits >= vdigits; returns the carry out
 // of w's top digit.
 Digit addInto(Digit *w, std::uint32_t wdigits, const Digit *v, std::uint32_t vdigits) {
-    Digit carry = mpAdd(w, w, v, vdigits);
-    for (std::uint32_t i = vdigits; carry != 0 && i < wdigits; ++i) {
-        w[i] += 1;
-        carry = (w[i] == 0) ? 1 : 0;
-    }
-    return carry;
+  Digit carry = mpAdd(w, w, v, vdigits);
+  for (std::uint32_t i = vdigits; carry != 0 && i < wdigits; ++i) {
+    w[i] += 1;
+    carry = (w[i] == 0) ? 1 : 0;
+  }
+  return carry;
 }
 
 // w[0..wdigits) -= v[0..vdigits), wdigits >= vdigits; returns the borrow.
 Digit subtractFrom(Digit *w, std::uint32_t wdigits, const Digit *v, std::uint32_t vdigits) {
-    Digit borrow = mpSubtract(w, w, v, vdigits);
-    for (std::uint32_t i = vdigits; borrow != 0 && i < wdigits; ++i) {
-        borrow = (w[i] == 0) ? 1 : 0;
-        w[i] -= 1;
-    }
-    return borrow;
+  Digit borrow = mpSubtract(w, w, v, vdigits);
+  for (std::uint32_t i = vdigits; borrow != 0 && i < wdigits; ++i) {
+    borrow = (w[i] == 0) ? 1 : 0;
+    w[i] -= 1;
+  }
+  return borrow;
 }
 
 // w[0..n) += u[0..n) * d; returns the digit above w's top.
 Digit addMultipleInto(Digit *w, const Digit *u, Digit d, std::uint32_t n) {
-    Digit carry = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        Digit p[2];
-        mpDigitProductInline(p, u[i], d);
-        Digit lo = p[0] + carry;
-        Digit hi = p[1] + (lo < carry ? 1u : 0u);
-        lo += w[i];
-        hi += (lo < w[i]) ? 1u : 0u;
-        w[i] = lo;
-        carry = hi;
-    }
-    return carry;
+  Digit carry = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Digit p[2];
+    mpDigitProductInline(p, u[i], d);
+    Digit lo = p[0] + carry;
+    Digit hi = p[1] + (lo < carry ? 1u : 0u);
+    lo += w[i];
+    hi += (lo < w[i]) ? 1u : 0u;
+    w[i] = lo;
+    carry = hi;
+  }
+  return carry;
 }
 
 // d = |a - b| over adigits digits, where b has bdigits <= adigits digits
 // (read as zero above). Returns 1 when a < b, else 0.
 int absoluteDifference(Digit *d, const Digit *a, std::uint32_t adigits, const Digit *b,
                        std::uint32_t bdigits) {
-    bool aHighNonZero = mpSignificantDigits(a + bdigits, adigits - bdigits) != 0;
-    if (aHighNonZero || mpCompare(a, b, bdigits) >= 0) {
-        Digit borrow = mpSubtract(d, a, b, bdigits);
-        for (std::uint32_t i = bdigits; i < adigits; ++i) {
-            d[i] = a[i] - borrow;
-            borrow = (a[i] < borrow) ? 1 : 0;
-        }
-        return 0;
+  bool aHighNonZero = mpSignificantDigits(a + bdigits, adigits - bdigits) != 0;
+  if (aHighNonZero || mpCompare(a, b, bdigits) >= 0) {
+    Digit borrow = mpSubtract(d, a, b, bdigits);
+    for (std::uint32_t i = bdigits; i < adigits; ++i) {
+      d[i] = a[i] - borrow;
+      borrow = (a[i] < borrow) ? 1 : 0;
     }
-    mpSubtract(d, b, a, bdigits);
-    for (std::uint32_t i = bdigits; i < adigits; ++i) d[i] = 0;
-    return 1;
+    return 0;
+  }
+  mpSubtract(d, b, a, bdigits);
+  for (std::uint32_t i = bdigits; i < adigits; ++i)
+    d[i] = 0;
+  return 1;
 }
 
 // Scratch counts saturate at 2^32 - 1: operands of about 7 * 10^8 digits
@@ -154,16 +165,17 @@ int absoluteDifference(Digit *d, const Digit *a, std::uint32_t adigits, const Di
 const std::uint32_t countLimit = 0xffffffffu;
 
 std::uint32_t addCounts(std::uint32_t a, std::uint32_t b) {
-    return a > countLimit - b ? countLimit : a + b;
+  return a > countLimit - b ? countLimit : a + b;
 }
 
 std::uint32_t scaleCount(std::uint32_t factor, std::uint32_t a) {
-    return a > countLimit / factor ? countLimit : factor * a;
+  return a > countLimit / factor ? countLimit : factor * a;
 }
 
 Digit *allocateScratch(std::uint32_t ndigits) {
-    if (ndigits == countLimit) qnFatal("mpAlloc: Unable to allocate memory.");
-    return mpAlloc(ndigits);
+  if (ndigits == countLimit)
+    qnFatal("mpAlloc: Unable to allocate memory.");
+  return mpAlloc(ndigits);
 }
 
 void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
@@ -177,46 +189,46 @@ std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool 
 // z0 = u0*v0, z2 = u1*v1. The middle term is u0*v1 + u1*v0 >= 0 and fits
 // in 2m + 1 digits.
 std::uint32_t karatsubaScratch(std::uint32_t n, bool square) {
-    std::uint32_t m = n - n / 2;
-    // The h-digit low product may take a method with more scratch than the
-    // m-digit ones when a cutoff lies between h and m.
-    std::uint32_t child = productScratch(m, m, square);
-    std::uint32_t low = productScratch(n / 2, n / 2, square);
-    return addCounts(scaleCount(6, m), addCounts(1, low > child ? low : child));
+  std::uint32_t m = n - n / 2;
+  // The h-digit low product may take a method with more scratch than the
+  // m-digit ones when a cutoff lies between h and m.
+  std::uint32_t child = productScratch(m, m, square);
+  std::uint32_t low = productScratch(n / 2, n / 2, square);
+  return addCounts(scaleCount(6, m), addCounts(1, low > child ? low : child));
 }
 
 void karatsuba(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit *scratch) {
-    assert(n >= 2);
-    bool square = (u == v);
-    std::uint32_t h = n / 2;
-    std::uint32_t m = n - h;
-    Digit *du = scratch;
-    Digit *dv = du + m;
-    Digit *middle = dv + m;           // 2m digits
-    Digit *sum = middle + 2 * m;      // 2m + 1 digits
-    Digit *child = sum + 2 * m + 1;
+  assert(n >= 2);
+  bool square = (u == v);
+  std::uint32_t h = n / 2;
+  std::uint32_t m = n - h;
+  Digit *du = scratch;
+  Digit *dv = du + m;
+  Digit *middle = dv + m;       // 2m digits
+  Digit *sum = middle + 2 * m;  // 2m + 1 digits
+  Digit *child = sum + 2 * m + 1;
 
-    productWithScratch(w, u, h, v, h, child);
-    productWithScratch(w + 2 * h, u + h, m, v + h, m, child);
-    int uNegative = absoluteDifference(du, u + h, m, u, h);
-    int vNegative = uNegative;
-    if (square) {
-        productWithScratch(middle, du, m, du, m, child);
-    } else {
-        vNegative = absoluteDifference(dv, v + h, m, v, h);
-        productWithScratch(middle, du, m, dv, m, child);
-    }
+  productWithScratch(w, u, h, v, h, child);
+  productWithScratch(w + 2 * h, u + h, m, v + h, m, child);
+  int uNegative = absoluteDifference(du, u + h, m, u, h);
+  int vNegative = uNegative;
+  if (square) {
+    productWithScratch(middle, du, m, du, m, child);
+  } else {
+    vNegative = absoluteDifference(dv, v + h, m, v, h);
+    productWithScratch(middle, du, m, dv, m, child);
+  }
 
-    mpCopy(sum, w + 2 * h, 2 * m);
-    sum[2 * m] = 0;
-    addInto(sum, 2 * m + 1, w, 2 * h);
-    // (u1 - u0)(v1 - v0) is non-negative exactly when the two signs agree.
-    if (uNegative == vNegative) {
-        subtractFrom(sum, 2 * m + 1, middle, 2 * m);
-    } else {
-        addInto(sum, 2 * m + 1, middle, 2 * m);
-    }
-    addInto(w + h, 2 * n - h, sum, 2 * m + 1);
+  mpCopy(sum, w + 2 * h, 2 * m);
+  sum[2 * m] = 0;
+  addInto(sum, 2 * m + 1, w, 2 * h);
+  // (u1 - u0)(v1 - v0) is non-negative exactly when the two signs agree.
+  if (uNegative == vNegative) {
+    subtractFrom(sum, 2 * m + 1, middle, 2 * m);
+  } else {
+    addInto(sum, 2 * m + 1, middle, 2 * m);
+  }
+  addInto(w + h, 2 * n - h, sum, 2 * m + 1);
 }
 
 // Exact division by 3 in place: a is a multiple of 3. Works from the low
@@ -225,44 +237,45 @@ void karatsuba(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit 
 // the digit 3q spills into the next position, is 0, 1 or 2 according to
 // where q lies against 2^32/3 and 2*2^32/3.
 void divideExactlyBy3(Digit *a, std::uint32_t n) {
-    Digit carry = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        Digit t = a[i] - carry;
-        Digit borrow = (a[i] < carry) ? 1u : 0u;
-        Digit q = t * 0xAAAAAAABu;
-        a[i] = q;
-        carry = borrow + (q >= 0x55555556u ? 1u : 0u) + (q >= 0xAAAAAAABu ? 1u : 0u);
-    }
+  Digit carry = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Digit t = a[i] - carry;
+    Digit borrow = (a[i] < carry) ? 1u : 0u;
+    Digit q = t * 0xAAAAAAABu;
+    a[i] = q;
+    carry = borrow + (q >= 0x55555556u ? 1u : 0u) + (q >= 0xAAAAAAABu ? 1u : 0u);
+  }
 }
 
 // a = (-a) mod 2^(32n), two's complement.
 void negate(Digit *a, std::uint32_t n) {
-    Digit carry = 1;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        Digit d = ~a[i] + carry;
-        carry = (d < carry) ? 1u : 0u;
-        a[i] = d;
-    }
+  Digit carry = 1;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Digit d = ~a[i] + carry;
+    carry = (d < carry) ? 1u : 0u;
+    a[i] = d;
+  }
 }
 
 // U(1), |U(-1)| and U(2) of u = u2*B^2k + u1*B^k + u0 (u2 has r digits),
 // each in k + 1 digits. Returns 1 when U(-1) < 0.
 int toom3Evaluate(Digit *at1, Digit *atMinus1, Digit *at2, const Digit *u, std::uint32_t k,
                   std::uint32_t r) {
-    const Digit *u0 = u;
-    const Digit *u1 = u + k;
-    const Digit *u2 = u + 2 * k;
-    mpCopy(at1, u0, k);
-    at1[k] = addInto(at1, k, u2, r);  // u0 + u2
-    int negative = absoluteDifference(atMinus1, at1, k + 1, u1, k);
-    addInto(at1, k + 1, u1, k);  // < 3*B^k: no carry out
-    mpCopy(at2, u2, r);
-    for (std::uint32_t i = r; i <= k; ++i) at2[i] = 0;
-    mpShiftLeft(at2, at2, 1, k + 1);
-    addInto(at2, k + 1, u1, k);
-    mpShiftLeft(at2, at2, 1, k + 1);
-    addInto(at2, k + 1, u0, k);  // u0 + 2u1 + 4u2 < 7*B^k
-    return negative;
+  const Digit *u0 = u;
+  const Digit *u1 = u + k;
+  const Digit *u2 = u + 2 * k;
+  mpCopy(at1, u0, k);
+  at1[k] = addInto(at1, k, u2, r);  // u0 + u2
+  int negative = absoluteDifference(atMinus1, at1, k + 1, u1, k);
+  addInto(at1, k + 1, u1, k);  // < 3*B^k: no carry out
+  mpCopy(at2, u2, r);
+  for (std::uint32_t i = r; i <= k; ++i)
+    at2[i] = 0;
+  mpShiftLeft(at2, at2, 1, k + 1);
+  addInto(at2, k + 1, u1, k);
+  mpShiftLeft(at2, at2, 1, k + 1);
+  addInto(at2, k + 1, u0, k);  // u0 + 2u1 + 4u2 < 7*B^k
+  return negative;
 }
 
 // Toom-3 over n >= 5 digits, k = ceil(n/3), r = n - 2k >= 1. With the point
@@ -279,256 +292,259 @@ int toom3Evaluate(Digit *at1, Digit *atMinus1, Digit *at2, const Digit *u, std::
 // keeps every value after the first two steps non-negative, so only r(-1)
 // carries a sign. Each value is below 49*B^2k and fits in 2k + 2 digits.
 std::uint32_t toom3ScratchDigits(std::uint32_t n, bool square) {
-    std::uint32_t k = (n + 2) / 3;
-    // c0 (k digits) and c4 (n - 2k digits) are products of other sizes than
-    // the point products and may need more scratch across a cutoff.
-    std::uint32_t child = productScratch(k + 1, k + 1, square);
-    std::uint32_t sizes[2] = {k, n - 2 * k};
-    for (std::uint32_t size : sizes) {
-        std::uint32_t other = productScratch(size, size, square);
-        if (other > child) child = other;
-    }
-    return addCounts(scaleCount(12, k + 1), child);
+  std::uint32_t k = (n + 2) / 3;
+  // c0 (k digits) and c4 (n - 2k digits) are products of other sizes than
+  // the point products and may need more scratch across a cutoff.
+  std::uint32_t child = productScratch(k + 1, k + 1, square);
+  std::uint32_t sizes[2] = {k, n - 2 * k};
+  for (std::uint32_t size : sizes) {
+    std::uint32_t other = productScratch(size, size, square);
+    if (other > child)
+      child = other;
+  }
+  return addCounts(scaleCount(12, k + 1), child);
 }
 
 void toom3(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit *scratch) {
-    assert(n >= 5);
-    bool square = (u == v);
-    std::uint32_t k = (n + 2) / 3;
-    std::uint32_t r = n - 2 * k;
-    std::uint32_t l = k + 1;       // digits of an evaluation
-    std::uint32_t p = 2 * l;       // digits of a point product
-    Digit *u1 = scratch;
-    Digit *uMinus1 = u1 + l;
-    Digit *u2 = uMinus1 + l;
-    Digit *v1 = u2 + l;
-    Digit *vMinus1 = v1 + l;
-    Digit *v2 = vMinus1 + l;
-    Digit *r1 = v2 + l;
-    Digit *rMinus1 = r1 + p;
-    Digit *r2 = rMinus1 + p;
-    Digit *child = r2 + p;
+  assert(n >= 5);
+  bool square = (u == v);
+  std::uint32_t k = (n + 2) / 3;
+  std::uint32_t r = n - 2 * k;
+  std::uint32_t l = k + 1;  // digits of an evaluation
+  std::uint32_t p = 2 * l;  // digits of a point product
+  Digit *u1 = scratch;
+  Digit *uMinus1 = u1 + l;
+  Digit *u2 = uMinus1 + l;
+  Digit *v1 = u2 + l;
+  Digit *vMinus1 = v1 + l;
+  Digit *v2 = vMinus1 + l;
+  Digit *r1 = v2 + l;
+  Digit *rMinus1 = r1 + p;
+  Digit *r2 = rMinus1 + p;
+  Digit *child = r2 + p;
 
-    int negative = toom3Evaluate(u1, uMinus1, u2, u, k, r);
-    if (square) {
-        productWithScratch(r1, u1, l, u1, l, child);
-        productWithScratch(rMinus1, uMinus1, l, uMinus1, l, child);
-        productWithScratch(r2, u2, l, u2, l, child);
-        negative = 0;
-    } else {
-        negative ^= toom3Evaluate(v1, vMinus1, v2, v, k, r);
-        productWithScratch(r1, u1, l, v1, l, child);
-        productWithScratch(rMinus1, uMinus1, l, vMinus1, l, child);
-        productWithScratch(r2, u2, l, v2, l, child);
-    }
-    productWithScratch(w, u, k, v, k, child);                       // c0
-    productWithScratch(w + 4 * k, u + 2 * k, r, v + 2 * k, r, child);  // c4
-    const Digit *c0 = w;
-    const Digit *c4 = w + 4 * k;
+  int negative = toom3Evaluate(u1, uMinus1, u2, u, k, r);
+  if (square) {
+    productWithScratch(r1, u1, l, u1, l, child);
+    productWithScratch(rMinus1, uMinus1, l, uMinus1, l, child);
+    productWithScratch(r2, u2, l, u2, l, child);
+    negative = 0;
+  } else {
+    negative ^= toom3Evaluate(v1, vMinus1, v2, v, k, r);
+    productWithScratch(r1, u1, l, v1, l, child);
+    productWithScratch(rMinus1, uMinus1, l, vMinus1, l, child);
+    productWithScratch(r2, u2, l, v2, l, child);
+  }
+  productWithScratch(w, u, k, v, k, child);                          // c0
+  productWithScratch(w + 4 * k, u + 2 * k, r, v + 2 * k, r, child);  // c4
+  const Digit *c0 = w;
+  const Digit *c4 = w + 4 * k;
 
-    if (negative) {
-        addInto(r2, p, rMinus1, p);
-        addInto(rMinus1, p, r1, p);
-    } else {
-        subtractFrom(r2, p, rMinus1, p);
-        subtractFrom(rMinus1, p, r1, p);  // r(-1) - r1 <= 0 ...
-        negate(rMinus1, p);               // ... turned into r1 - r(-1)
-    }
-    divideExactlyBy3(r2, p);
-    mpShiftRight(rMinus1, rMinus1, 1, p);
-    subtractFrom(r1, p, c0, 2 * k);
-    subtractFrom(r2, p, r1, p);
-    mpShiftRight(r2, r2, 1, p);
-    subtractFrom(r1, p, rMinus1, p);
-    subtractFrom(r2, p, c4, 2 * r);
-    subtractFrom(r2, p, c4, 2 * r);
-    subtractFrom(r1, p, c4, 2 * r);
-    subtractFrom(rMinus1, p, r2, p);
+  if (negative) {
+    addInto(r2, p, rMinus1, p);
+    addInto(rMinus1, p, r1, p);
+  } else {
+    subtractFrom(r2, p, rMinus1, p);
+    subtractFrom(rMinus1, p, r1, p);  // r(-1) - r1 <= 0 ...
+    negate(rMinus1, p);               // ... turned into r1 - r(-1)
+  }
+  divideExactlyBy3(r2, p);
+  mpShiftRight(rMinus1, rMinus1, 1, p);
+  subtractFrom(r1, p, c0, 2 * k);
+  subtractFrom(r2, p, r1, p);
+  mpShiftRight(r2, r2, 1, p);
+  subtractFrom(r1, p, rMinus1, p);
+  subtractFrom(r2, p, c4, 2 * r);
+  subtractFrom(r2, p, c4, 2 * r);
+  subtractFrom(r1, p, c4, 2 * r);
+  subtractFrom(rMinus1, p, r2, p);
 
-    // w = c0 + c1 B^k + c2 B^2k + c3 B^3k + c4 B^4k; c3 < 2*B^(k+r) fits
-    // below w's top, and the high digits of each coefficient past w's end
-    // are zero.
-    mpSetZero(w + 2 * k, 2 * k);
-    std::uint32_t total = 2 * n;
-    addInto(w + k, total - k, rMinus1, p);
-    addInto(w + 2 * k, total - 2 * k, r1, p);
-    addInto(w + 3 * k, total - 3 * k, r2, total - 3 * k < p ? total - 3 * k : p);
+  // w = c0 + c1 B^k + c2 B^2k + c3 B^3k + c4 B^4k; c3 < 2*B^(k+r) fits
+  // below w's top, and the high digits of each coefficient past w's end
+  // are zero.
+  mpSetZero(w + 2 * k, 2 * k);
+  std::uint32_t total = 2 * n;
+  addInto(w + k, total - k, rMinus1, p);
+  addInto(w + 2 * k, total - 2 * k, r1, p);
+  addInto(w + 3 * k, total - 3 * k, r2, total - 3 * k < p ? total - 3 * k : p);
 }
 
 // Square by schoolbook: the products u[i]*u[j] with i < j once, doubled,
 // then the squares u[i]^2 on the diagonal; about half the digit products
 // of mpMultiply.
 void squareSchoolbook(Digit *w, const Digit *u, std::uint32_t n) {
-    mpSetZero(w, 2 * n);
-    for (std::uint32_t i = 0; i + 1 < n; ++i) {
-        w[i + n] = addMultipleInto(w + 2 * i + 1, u + i + 1, u[i], n - i - 1);
-    }
-    mpShiftLeft(w, w, 1, 2 * n);
-    Digit carry = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        Digit p[2];
-        mpDigitProductInline(p, u[i], u[i]);
-        // Adding (p + carry) to the two digits at 2i; the carry out is at most 1.
-        Digit lo = w[2 * i] + carry;
-        Digit c = (lo < carry) ? 1u : 0u;
-        lo += p[0];
-        c += (lo < p[0]) ? 1u : 0u;
-        w[2 * i] = lo;
-        Digit hi = w[2 * i + 1] + c;
-        Digit c2 = (hi < c) ? 1u : 0u;
-        hi += p[1];
-        c2 += (hi < p[1]) ? 1u : 0u;
-        w[2 * i + 1] = hi;
-        carry = c2;
-    }
+  mpSetZero(w, 2 * n);
+  for (std::uint32_t i = 0; i + 1 < n; ++i) {
+    w[i + n] = addMultipleInto(w + 2 * i + 1, u + i + 1, u[i], n - i - 1);
+  }
+  mpShiftLeft(w, w, 1, 2 * n);
+  Digit carry = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Digit p[2];
+    mpDigitProductInline(p, u[i], u[i]);
+    // Adding (p + carry) to the two digits at 2i; the carry out is at most 1.
+    Digit lo = w[2 * i] + carry;
+    Digit c = (lo < carry) ? 1u : 0u;
+    lo += p[0];
+    c += (lo < p[0]) ? 1u : 0u;
+    w[2 * i] = lo;
+    Digit hi = w[2 * i + 1] + c;
+    Digit c2 = (hi < c) ? 1u : 0u;
+    hi += p[1];
+    c2 += (hi < p[1]) ? 1u : 0u;
+    w[2 * i + 1] = hi;
+    carry = c2;
+  }
 }
 
 // u (udigits) times v (vdigits < the Karatsuba cutoff), row by row.
 void rectangularSchoolbook(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                            std::uint32_t vdigits) {
-    w[udigits] = mpMultiplyDigit(w, u, v[0], udigits);
-    for (std::uint32_t j = 1; j < vdigits; ++j) {
-        w[udigits + j] = addMultipleInto(w + j, u, v[j], udigits);
-    }
+  w[udigits] = mpMultiplyDigit(w, u, v[0], udigits);
+  for (std::uint32_t j = 1; j < vdigits; ++j) {
+    w[udigits + j] = addMultipleInto(w + j, u, v[j], udigits);
+  }
 }
 
 // u longer than v: u is cut into pieces of vdigits digits, each multiplied by
 // v through the dispatch and added in at its place. The first piece goes
 // straight into w; the others through a temporary of vdigits + piece digits.
 std::uint32_t unbalancedScratch(std::uint32_t udigits, std::uint32_t vdigits) {
-    std::uint32_t child = productScratch(vdigits, vdigits, false);
-    std::uint32_t last = udigits % vdigits;
-    if (last != 0) {
-        std::uint32_t lastChild = productScratch(vdigits, last, false);
-        if (lastChild > child) child = lastChild;
-    }
-    return addCounts(scaleCount(2, vdigits), child);
+  std::uint32_t child = productScratch(vdigits, vdigits, false);
+  std::uint32_t last = udigits % vdigits;
+  if (last != 0) {
+    std::uint32_t lastChild = productScratch(vdigits, last, false);
+    if (lastChild > child)
+      child = lastChild;
+  }
+  return addCounts(scaleCount(2, vdigits), child);
 }
 
 void unbalanced(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                 std::uint32_t vdigits, Digit *scratch) {
-    assert(udigits > vdigits && vdigits >= 1);
-    Digit *piece = scratch;
-    Digit *child = scratch + 2 * vdigits;
-    productWithScratch(w, u, vdigits, v, vdigits, child);
-    for (std::uint32_t offset = vdigits; offset < udigits; offset += vdigits) {
-        std::uint32_t length = udigits - offset < vdigits ? udigits - offset : vdigits;
-        productWithScratch(piece, u + offset, length, v, vdigits, child);
-        // w holds digits up to offset + vdigits so far; the sum of the pieces
-        // so far is below B^(offset + length + vdigits), so no carry leaves.
-        Digit carry = addInto(w + offset, vdigits, piece, vdigits);
-        for (std::uint32_t i = 0; i < length; ++i) {
-            Digit d = piece[vdigits + i] + carry;
-            carry = (d < carry) ? 1 : 0;
-            w[offset + vdigits + i] = d;
-        }
+  assert(udigits > vdigits && vdigits >= 1);
+  Digit *piece = scratch;
+  Digit *child = scratch + 2 * vdigits;
+  productWithScratch(w, u, vdigits, v, vdigits, child);
+  for (std::uint32_t offset = vdigits; offset < udigits; offset += vdigits) {
+    std::uint32_t length = udigits - offset < vdigits ? udigits - offset : vdigits;
+    productWithScratch(piece, u + offset, length, v, vdigits, child);
+    // w holds digits up to offset + vdigits so far; the sum of the pieces
+    // so far is below B^(offset + length + vdigits), so no carry leaves.
+    Digit carry = addInto(w + offset, vdigits, piece, vdigits);
+    for (std::uint32_t i = 0; i < length; ++i) {
+      Digit d = piece[vdigits + i] + carry;
+      carry = (d < carry) ? 1 : 0;
+      w[offset + vdigits + i] = d;
     }
+  }
 }
 
 std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool square) {
-    if (udigits < vdigits) {
-        std::uint32_t t = udigits;
-        udigits = vdigits;
-        vdigits = t;
-    }
-    switch (chooseProductMethod(udigits, vdigits, square)) {
+  if (udigits < vdigits) {
+    std::uint32_t t = udigits;
+    udigits = vdigits;
+    vdigits = t;
+  }
+  switch (chooseProductMethod(udigits, vdigits, square)) {
     case methodUnbalanced:
-        return unbalancedScratch(udigits, vdigits);
+      return unbalancedScratch(udigits, vdigits);
     case methodKaratsuba:
-        return karatsubaScratch(udigits, false);
+      return karatsubaScratch(udigits, false);
     case methodSquareKaratsuba:
-        return karatsubaScratch(udigits, true);
+      return karatsubaScratch(udigits, true);
     case methodToom3:
-        return toom3ScratchDigits(udigits, false);
+      return toom3ScratchDigits(udigits, false);
     case methodSquareToom3:
-        return toom3ScratchDigits(udigits, true);
+      return toom3ScratchDigits(udigits, true);
     default:
-        return 0;
-    }
+      return 0;
+  }
 }
 
 void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                         std::uint32_t vdigits, Digit *scratch) {
-    if (udigits < vdigits) {
-        const Digit *t = u;
-        u = v;
-        v = t;
-        std::uint32_t tn = udigits;
-        udigits = vdigits;
-        vdigits = tn;
-    }
-    bool square = (u == v && udigits == vdigits);
-    switch (chooseProductMethod(udigits, vdigits, square)) {
+  if (udigits < vdigits) {
+    const Digit *t = u;
+    u = v;
+    v = t;
+    std::uint32_t tn = udigits;
+    udigits = vdigits;
+    vdigits = tn;
+  }
+  bool square = (u == v && udigits == vdigits);
+  switch (chooseProductMethod(udigits, vdigits, square)) {
     case methodZero:
-        mpSetZero(w, udigits);
-        break;
+      mpSetZero(w, udigits);
+      break;
     case methodSingleDigit:
-        w[udigits] = mpMultiplyDigit(w, u, v[0], udigits);
-        break;
+      w[udigits] = mpMultiplyDigit(w, u, v[0], udigits);
+      break;
     case methodSchoolbook:
-        mpMultiply(w, u, v, udigits);
-        break;
+      mpMultiply(w, u, v, udigits);
+      break;
     case methodRectangular:
-        rectangularSchoolbook(w, u, udigits, v, vdigits);
-        break;
+      rectangularSchoolbook(w, u, udigits, v, vdigits);
+      break;
     case methodUnbalanced:
-        unbalanced(w, u, udigits, v, vdigits, scratch);
-        break;
+      unbalanced(w, u, udigits, v, vdigits, scratch);
+      break;
     case methodKaratsuba:
     case methodSquareKaratsuba:
-        karatsuba(w, u, v, udigits, scratch);
-        break;
+      karatsuba(w, u, v, udigits, scratch);
+      break;
     case methodToom3:
     case methodSquareToom3:
-        toom3(w, u, v, udigits, scratch);
-        break;
+      toom3(w, u, v, udigits, scratch);
+      break;
     case methodNtt:
     case methodSquareNtt:
-        mpNttProduct(w, u, udigits, v, vdigits);
-        break;
+      mpNttProduct(w, u, udigits, v, vdigits);
+      break;
     case methodSquareSchoolbook:
-        squareSchoolbook(w, u, udigits);
-        break;
-    }
+      squareSchoolbook(w, u, udigits);
+      break;
+  }
 }
 
 }  // namespace
 
 void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                std::uint32_t vdigits) {
-    bool square = (u == v && udigits == vdigits);
-    std::uint32_t scratchDigits = productScratch(udigits, vdigits, square);
-    Digit *scratch = scratchDigits != 0 ? allocateScratch(scratchDigits) : nullptr;
-    productWithScratch(w, u, udigits, v, vdigits, scratch);
-    mpFree(scratch, scratchDigits);
+  bool square = (u == v && udigits == vdigits);
+  std::uint32_t scratchDigits = productScratch(udigits, vdigits, square);
+  Digit *scratch = scratchDigits != 0 ? allocateScratch(scratchDigits) : nullptr;
+  productWithScratch(w, u, udigits, v, vdigits, scratch);
+  mpFree(scratch, scratchDigits);
 }
 
 void mpSchoolbookSquare(Digit *w, const Digit *u, std::uint32_t ndigits) {
-    if (ndigits == 0) return;
-    squareSchoolbook(w, u, ndigits);
+  if (ndigits == 0)
+    return;
+  squareSchoolbook(w, u, ndigits);
 }
 
 void mpKaratsubaProduct(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
-    assert(ndigits >= 2);
-    std::uint32_t scratchDigits = karatsubaScratch(ndigits, u == v);
-    Digit *scratch = allocateScratch(scratchDigits);
-    karatsuba(w, u, v, ndigits, scratch);
-    mpFree(scratch, scratchDigits);
+  assert(ndigits >= 2);
+  std::uint32_t scratchDigits = karatsubaScratch(ndigits, u == v);
+  Digit *scratch = allocateScratch(scratchDigits);
+  karatsuba(w, u, v, ndigits, scratch);
+  mpFree(scratch, scratchDigits);
 }
 
 void mpToom3Product(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
-    assert(ndigits >= 5);
-    std::uint32_t scratchDigits = toom3ScratchDigits(ndigits, u == v);
-    Digit *scratch = allocateScratch(scratchDigits);
-    toom3(w, u, v, ndigits, scratch);
-    mpFree(scratch, scratchDigits);
+  assert(ndigits >= 5);
+  std::uint32_t scratchDigits = toom3ScratchDigits(ndigits, u == v);
+  Digit *scratch = allocateScratch(scratchDigits);
+  toom3(w, u, v, ndigits, scratch);
+  mpFree(scratch, scratchDigits);
 }
 
 void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                          std::uint32_t vdigits) {
-    assert(udigits > vdigits && vdigits >= 1);
-    std::uint32_t scratchDigits = unbalancedScratch(udigits, vdigits);
-    Digit *scratch = allocateScratch(scratchDigits);
-    unbalanced(w, u, udigits, v, vdigits, scratch);
-    mpFree(scratch, scratchDigits);
+  assert(udigits > vdigits && vdigits >= 1);
+  std::uint32_t scratchDigits = unbalancedScratch(udigits, vdigits);
+  Digit *scratch = allocateScratch(scratchDigits);
+  unbalanced(w, u, udigits, v, vdigits, scratch);
+  mpFree(scratch, scratchDigits);
 }

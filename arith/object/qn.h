@@ -31,9 +31,9 @@
 #include "arith/digits/mp.h"
 
 struct QnInt {
-    Digit *digits;            // owned digit array, room for maxdigits digits
-    std::uint32_t ndigits;    // digits in use; the value lives in digits[0 .. ndigits-1]
-    std::uint32_t maxdigits;  // digits allocated
+  Digit *digits;            // owned digit array, room for maxdigits digits
+  std::uint32_t ndigits;    // digits in use; the value lives in digits[0 .. ndigits-1]
+  std::uint32_t maxdigits;  // digits allocated
 };
 
 // ---------------------------------------------------------------------------

@@ -20,166 +20,170 @@
 namespace {
 
 std::uint32_t largerCount(const QnInt *u, const QnInt *v) {
-    return u->ndigits > v->ndigits ? u->ndigits : v->ndigits;
+  return u->ndigits > v->ndigits ? u->ndigits : v->ndigits;
 }
 
 }  // namespace
 
 Digit qnAdd(QnInt *w, QnInt *u, QnInt *v) {
-    assert(w != v);
-    if (v->ndigits == 1) return qnAddDigit(w, u, v->digits[0]);
-    std::uint32_t n = largerCount(u, v);
-    qn_resize(v, n);
-    qn_resize(u, n);
-    qn_resize(w, n + 1);
-    Digit carry = mpAdd(w->digits, u->digits, v->digits, n);
-    if (carry != 0) {
-        w->digits[n] = carry;
-        w->ndigits = n + 1;
-        return carry;
-    }
-    qnTrim(w, n);
-    return 0;
+  assert(w != v);
+  if (v->ndigits == 1)
+    return qnAddDigit(w, u, v->digits[0]);
+  std::uint32_t n = largerCount(u, v);
+  qn_resize(v, n);
+  qn_resize(u, n);
+  qn_resize(w, n + 1);
+  Digit carry = mpAdd(w->digits, u->digits, v->digits, n);
+  if (carry != 0) {
+    w->digits[n] = carry;
+    w->ndigits = n + 1;
+    return carry;
+  }
+  qnTrim(w, n);
+  return 0;
 }
 
 Digit qnSubtract(QnInt *w, QnInt *u, QnInt *v) {
-    assert(w != v);
-    if (v->ndigits == 1) return qnSubtractDigit(w, u, v->digits[0]);
-    std::uint32_t n = largerCount(u, v);
-    qn_resize(v, n);
-    qn_resize(u, n);
-    qn_resize(w, n);
-    Digit borrow = mpSubtract(w->digits, u->digits, v->digits, n);
-    qnTrim(w, n);
-    return borrow;
+  assert(w != v);
+  if (v->ndigits == 1)
+    return qnSubtractDigit(w, u, v->digits[0]);
+  std::uint32_t n = largerCount(u, v);
+  qn_resize(v, n);
+  qn_resize(u, n);
+  qn_resize(w, n);
+  Digit borrow = mpSubtract(w->digits, u->digits, v->digits, n);
+  qnTrim(w, n);
+  return borrow;
 }
 
 int qnMultiply(QnInt *w, QnInt *u, QnInt *v) {
-    assert(w != u && w != v);
-    if (v->ndigits == 1) return qnMultiplyDigit(w, u, v->digits[0]);
-    // A one-digit u is as cheap: the single-digit form trims its product (or
-    // keeps a non-zero carry digit on top), so value and count are those of
-    // the general path.
-    if (u->ndigits == 1) return qnMultiplyDigit(w, v, u->digits[0]);
-    std::uint32_t n = largerCount(u, v);
-    // 2n digits must be a count; a larger product could not be sized.
-    if (n > 0x7fffffffu) qnFatal("qn_resize: Failed to realloc memory.");
-    qn_resize(v, n);
-    qn_resize(u, n);
-    qn_resize(w, 2 * n);
-    if (n < mpKaratsubaCutoff) {
-        mpMultiply(w->digits, u->digits, v->digits, n);
-    } else {
-        // The fast products work on the significant digits only, so high
-        // zero digits cost nothing and unbalanced operands are cut to size.
-        std::uint32_t udigits = mpSignificantDigits(u->digits, n);
-        std::uint32_t vdigits = mpSignificantDigits(v->digits, n);
-        mpProduct(w->digits, u->digits, udigits, v->digits, vdigits);
-        mpSetZero(w->digits + udigits + vdigits, 2 * n - udigits - vdigits);
-    }
-    qnTrim(w, 2 * n);
-    return 0;
+  assert(w != u && w != v);
+  if (v->ndigits == 1)
+    return qnMultiplyDigit(w, u, v->digits[0]);
+  // A one-digit u is as cheap: the single-digit form trims its product (or
+  // keeps a non-zero carry digit on top), so value and count are those of
+  // the general path.
+  if (u->ndigits == 1)
+    return qnMultiplyDigit(w, v, u->digits[0]);
+  std::uint32_t n = largerCount(u, v);
+  // 2n digits must be a count; a larger product could not be sized.
+  if (n > 0x7fffffffu)
+    qnFatal("qn_resize: Failed to realloc memory.");
+  qn_resize(v, n);
+  qn_resize(u, n);
+  qn_resize(w, 2 * n);
+  if (n < mpKaratsubaCutoff) {
+    mpMultiply(w->digits, u->digits, v->digits, n);
+  } else {
+    // The fast products work on the significant digits only, so high
+    // zero digits cost nothing and unbalanced operands are cut to size.
+    std::uint32_t udigits = mpSignificantDigits(u->digits, n);
+    std::uint32_t vdigits = mpSignificantDigits(v->digits, n);
+    mpProduct(w->digits, u->digits, udigits, v->digits, vdigits);
+    mpSetZero(w->digits + udigits + vdigits, 2 * n - udigits - vdigits);
+  }
+  qnTrim(w, 2 * n);
+  return 0;
 }
 
 int qnMultiplyAliasSafe(QnInt *w, QnInt *u, QnInt *v) {
-    QnInt *product = qnNew();
-    qnMultiply(product, u, v);
-    qnCopy(w, product);
-    qnFree(&product);
-    return 0;
+  QnInt *product = qnNew();
+  qnMultiply(product, u, v);
+  qnCopy(w, product);
+  qnFree(&product);
+  return 0;
 }
 
 int qnDivide(QnInt *q, QnInt *r, QnInt *u, QnInt *v) {
-    assert(q != r && q != u && q != v && r != u && r != v && u != v);
-    std::uint32_t n = u->ndigits;
-    qn_resize(q, n);
-    qn_resize(r, n);
-    // A zero divisor is reported by mpDivide with both arrays cleared; that
-    // zero quotient and zero remainder are the result here.
-    // The choice of method: a long divisor with a long quotient goes to the
-    // recursive division, which gives mpDivide's digits in a small multiple
-    // of a product's time (mpDivideFastCutoff, in mp.h, says how it was
-    // measured); everything else to mpDivide.
-    std::uint32_t divisorDigits = mpSignificantDigits(v->digits, v->ndigits);
-    std::uint32_t dividendDigits = mpSignificantDigits(u->digits, n);
-    if (divisorDigits >= mpDivideFastCutoff &&
-        dividendDigits >= divisorDigits + mpDivideFastCutoff) {
-        mpDivideFast(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
-    } else {
-        mpDivide(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
-    }
-    qnTrim(q, n);
-    qnTrim(r, n);
-    return 0;
+  assert(q != r && q != u && q != v && r != u && r != v && u != v);
+  std::uint32_t n = u->ndigits;
+  qn_resize(q, n);
+  qn_resize(r, n);
+  // A zero divisor is reported by mpDivide with both arrays cleared; that
+  // zero quotient and zero remainder are the result here.
+  // The choice of method: a long divisor with a long quotient goes to the
+  // recursive division, which gives mpDivide's digits in a small multiple
+  // of a product's time (mpDivideFastCutoff, in mp.h, says how it was
+  // measured); everything else to mpDivide.
+  std::uint32_t divisorDigits = mpSignificantDigits(v->digits, v->ndigits);
+  std::uint32_t dividendDigits = mpSignificantDigits(u->digits, n);
+  if (divisorDigits >= mpDivideFastCutoff && dividendDigits >= divisorDigits + mpDivideFastCutoff) {
+    mpDivideFast(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
+  } else {
+    mpDivide(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
+  }
+  qnTrim(q, n);
+  qnTrim(r, n);
+  return 0;
 }
 
 Digit qnAddDigit(QnInt *w, QnInt *u, Digit d) {
-    std::uint32_t n = u->ndigits > 1 ? u->ndigits : 1;
-    qn_resize(w, n + 1);
-    // A u of count 0 may hold anything in its digit 0.
-    Digit low = u->ndigits != 0 ? u->digits[0] : 0;
-    Digit sum = low + d;
-    Digit carry = sum < d ? 1 : 0;
-    w->digits[0] = sum;
-    for (std::uint32_t i = 1; i < n; ++i) {
-        sum = u->digits[i] + carry;
-        carry = sum < carry ? 1 : 0;
-        w->digits[i] = sum;
-    }
-    if (carry != 0) {
-        w->digits[n] = 1;
-        w->ndigits = n + 1;
-    } else {
-        w->ndigits = n;
-    }
-    return carry;
+  std::uint32_t n = u->ndigits > 1 ? u->ndigits : 1;
+  qn_resize(w, n + 1);
+  // A u of count 0 may hold anything in its digit 0.
+  Digit low = u->ndigits != 0 ? u->digits[0] : 0;
+  Digit sum = low + d;
+  Digit carry = sum < d ? 1 : 0;
+  w->digits[0] = sum;
+  for (std::uint32_t i = 1; i < n; ++i) {
+    sum = u->digits[i] + carry;
+    carry = sum < carry ? 1 : 0;
+    w->digits[i] = sum;
+  }
+  if (carry != 0) {
+    w->digits[n] = 1;
+    w->ndigits = n + 1;
+  } else {
+    w->ndigits = n;
+  }
+  return carry;
 }
 
 Digit qnSubtractDigit(QnInt *w, QnInt *u, Digit d) {
-    std::uint32_t n = u->ndigits > 1 ? u->ndigits : 1;
-    qn_resize(w, n);
-    Digit low = u->ndigits != 0 ? u->digits[0] : 0;
-    Digit borrow = low < d ? 1 : 0;
-    w->digits[0] = low - d;
-    for (std::uint32_t i = 1; i < n; ++i) {
-        Digit digit = u->digits[i];
-        w->digits[i] = digit - borrow;
-        borrow = digit < borrow ? 1 : 0;
-    }
-    w->ndigits = n;
-    return borrow;
+  std::uint32_t n = u->ndigits > 1 ? u->ndigits : 1;
+  qn_resize(w, n);
+  Digit low = u->ndigits != 0 ? u->digits[0] : 0;
+  Digit borrow = low < d ? 1 : 0;
+  w->digits[0] = low - d;
+  for (std::uint32_t i = 1; i < n; ++i) {
+    Digit digit = u->digits[i];
+    w->digits[i] = digit - borrow;
+    borrow = digit < borrow ? 1 : 0;
+  }
+  w->ndigits = n;
+  return borrow;
 }
 
 int qnMultiplyDigit(QnInt *w, QnInt *u, Digit d) {
-    std::uint32_t n = u->ndigits;
-    if (n == 0 || d == 0) {
-        qn_resize(w, 0);
-        return 0;
-    }
-    qn_resize(w, n + 1);
-    Digit carry = mpMultiplyDigit(w->digits, u->digits, d, n);
-    if (carry != 0) {
-        w->digits[n] = carry;
-        w->ndigits = n + 1;
-    } else {
-        qnTrim(w, n);
-    }
+  std::uint32_t n = u->ndigits;
+  if (n == 0 || d == 0) {
+    qn_resize(w, 0);
     return 0;
+  }
+  qn_resize(w, n + 1);
+  Digit carry = mpMultiplyDigit(w->digits, u->digits, d, n);
+  if (carry != 0) {
+    w->digits[n] = carry;
+    w->ndigits = n + 1;
+  } else {
+    qnTrim(w, n);
+  }
+  return 0;
 }
 
 int qnDivideDigit(QnInt *q, QnInt *r, QnInt *u, Digit d) {
-    assert(r != q);
-    std::uint32_t n = u->ndigits;
-    if (d == 0) {
-        // mpDivideDigit leaves q unwritten for d = 0, which would pass q's old
-        // value off as a quotient; give the zero results of qnDivide instead.
-        qn_resize(q, 0);
-        qnSetDigit(r, 0);
-        return 0;
-    }
-    qn_resize(q, n);
-    Digit remainder = mpDivideDigit(q->digits, u->digits, d, n);
-    qnSetDigit(r, remainder);
-    qnTrim(q, n);
+  assert(r != q);
+  std::uint32_t n = u->ndigits;
+  if (d == 0) {
+    // mpDivideDigit leaves q unwritten for d = 0, which would pass q's old
+    // value off as a quotient; give the zero results of qnDivide instead.
+    qn_resize(q, 0);
+    qnSetDigit(r, 0);
     return 0;
+  }
+  qn_resize(q, n);
+  Digit remainder = mpDivideDigit(q->digits, u->digits, d, n);
+  qnSetDigit(r, remainder);
+  qnTrim(q, n);
+  return 0;
 }

@@ -14,85 +14,90 @@
 #include "arith/object/qn.h"
 
 QnInt *qnNew() {
-    QnInt *b = static_cast<QnInt *>(std::calloc(1, sizeof(QnInt)));
-    if (b == nullptr) qnFatal("qnNew: Failed to calloc memory.");
-    b->digits = mpAlloc(1);
-    b->digits[0] = 0;
-    b->ndigits = 0;
-    b->maxdigits = 1;
-    return b;
+  QnInt *b = static_cast<QnInt *>(std::calloc(1, sizeof(QnInt)));
+  if (b == nullptr)
+    qnFatal("qnNew: Failed to calloc memory.");
+  b->digits = mpAlloc(1);
+  b->digits[0] = 0;
+  b->ndigits = 0;
+  b->maxdigits = 1;
+  return b;
 }
 
 void qnFree(QnInt **handle) {
-    QnInt *b = *handle;
-    if (b != nullptr) {
-        if (b->digits != nullptr) mpFree(b->digits, b->maxdigits);
-        b->digits = nullptr;
-        b->maxdigits = 0;
-        b->ndigits = 0;
-        std::free(b);
-    }
-    *handle = nullptr;
+  QnInt *b = *handle;
+  if (b != nullptr) {
+    if (b->digits != nullptr)
+      mpFree(b->digits, b->maxdigits);
+    b->digits = nullptr;
+    b->maxdigits = 0;
+    b->ndigits = 0;
+    std::free(b);
+  }
+  *handle = nullptr;
 }
 
 int qn_resize(QnInt *b, std::uint32_t n) {
-    assert(b->ndigits <= b->maxdigits);
-    if (n < b->ndigits) {
-        mpSetZero(b->digits + n, b->ndigits - n);
-        b->ndigits = n;
-        return 0;
-    }
-    if (b->maxdigits < n) {
-        // A byte size that does not fit the size type becomes the largest
-        // size, which no allocator grants: the request then fails like any
-        // other instead of wrapping round to a small array.
-        std::size_t bytes = static_cast<std::size_t>(n) * sizeof(Digit);
-        if (bytes / sizeof(Digit) != n) bytes = SIZE_MAX;
-        Digit *grown = static_cast<Digit *>(std::malloc(bytes));
-        if (grown == nullptr) {
-            mpFree(b->digits, b->maxdigits);
-            b->digits = nullptr;
-            b->ndigits = 0;
-            b->maxdigits = 0;
-            qnFatal("qn_resize: Failed to realloc memory.");
-        }
-        mpCopy(grown, b->digits, b->maxdigits);
-        mpFree(b->digits, b->maxdigits);
-        b->digits = grown;
-        b->maxdigits = n;
-    }
-    // The digits the caller is about to treat as part of an n-digit operand
-    // may hold anything (a fresh malloc, or stale digits above the count).
-    for (std::uint32_t i = b->ndigits; i < n; ++i) b->digits[i] = 0;
+  assert(b->ndigits <= b->maxdigits);
+  if (n < b->ndigits) {
+    mpSetZero(b->digits + n, b->ndigits - n);
+    b->ndigits = n;
     return 0;
+  }
+  if (b->maxdigits < n) {
+    // A byte size that does not fit the size type becomes the largest
+    // size, which no allocator grants: the request then fails like any
+    // other instead of wrapping round to a small array.
+    std::size_t bytes = static_cast<std::size_t>(n) * sizeof(Digit);
+    if (bytes / sizeof(Digit) != n)
+      bytes = SIZE_MAX;
+    Digit *grown = static_cast<Digit *>(std::malloc(bytes));
+    if (grown == nullptr) {
+      mpFree(b->digits, b->maxdigits);
+      b->digits = nullptr;
+      b->ndigits = 0;
+      b->maxdigits = 0;
+      qnFatal("qn_resize: Failed to realloc memory.");
+    }
+    mpCopy(grown, b->digits, b->maxdigits);
+    mpFree(b->digits, b->maxdigits);
+    b->digits = grown;
+    b->maxdigits = n;
+  }
+  // The digits the caller is about to treat as part of an n-digit operand
+  // may hold anything (a fresh malloc, or stale digits above the count).
+  for (std::uint32_t i = b->ndigits; i < n; ++i)
+    b->digits[i] = 0;
+  return 0;
 }
 
 void qnCopy(QnInt *b, QnInt *a) {
-    if (b == a) return;
-    qn_resize(b, a->ndigits);
-    mpCopy(b->digits, a->digits, a->ndigits);
-    b->ndigits = a->ndigits;
+  if (b == a)
+    return;
+  qn_resize(b, a->ndigits);
+  mpCopy(b->digits, a->digits, a->ndigits);
+  b->ndigits = a->ndigits;
 }
 
 void qnSetDigit(QnInt *b, Digit d) {
-    qn_resize(b, 1);
-    b->digits[0] = d;
-    b->ndigits = d != 0 ? 1 : 0;
+  qn_resize(b, 1);
+  b->digits[0] = d;
+  b->ndigits = d != 0 ? 1 : 0;
 }
 
 void qnSetZero(QnInt *b) {
-    mpSetZero(b->digits, b->maxdigits);
-    b->ndigits = 0;
+  mpSetZero(b->digits, b->maxdigits);
+  b->ndigits = 0;
 }
 
 void qnTrim(QnInt *b, std::uint32_t n) {
-    assert(n <= b->maxdigits);
-    b->ndigits = mpSignificantDigits(b->digits, n);
+  assert(n <= b->maxdigits);
+  b->ndigits = mpSignificantDigits(b->digits, n);
 }
 
 // Linux has no message box: the message goes to standard error as one line
 // with the caption in front, which is where a console user looks.
 void qnFatal(const char *message) {
-    std::fprintf(stderr, "Quindle Error: %s\n", message);
-    std::exit(1);
+  std::fprintf(stderr, "Quindle Error: %s\n", message);
+  std::exit(1);
 }

@@ -50,11 +50,15 @@ void reportCases(const char *operation, std::uint64_t cases);
 // An mpz_t that is initialised and cleared with its scope, for tests that
 // keep several. Not copyable: the copy would clear the same limbs twice.
 struct Mpz {
-    mpz_t z;
-    Mpz() { mpz_init(z); }
-    ~Mpz() { mpz_clear(z); }
-    Mpz(const Mpz &) = delete;
-    Mpz &operator=(const Mpz &) = delete;
+  mpz_t z;
+  Mpz() {
+    mpz_init(z);
+  }
+  ~Mpz() {
+    mpz_clear(z);
+  }
+  Mpz(const Mpz &) = delete;
+  Mpz &operator=(const Mpz &) = delete;
 };
 
 // GMP conversions.
