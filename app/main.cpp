@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "platform/platform.h"
 
 int main(int argc, char *argv[]) {
+  platformStartOutput();
   if (argc < 2) {
     showUsage(1);
   }

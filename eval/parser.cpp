@@ -20,6 +20,7 @@
 // around it hold more than maxHeldDigits digits, is refused as invalid before
 // the stack or the memory could run out.
 #include "eval/eval.h"
+#include "platform/platform.h"
 
 #include <climits>
 #include <cstdint>
@@ -48,37 +49,12 @@ bool isAsciiLetter(char c) {
   return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
-unsigned char asciiLower(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-}
-
-// 0 when the first len characters of text and name agree, ASCII case ignored.
-// Stops at a NUL in either, as strncasecmp does.
-int compareIgnoringCase(const char *text, const char *name, std::size_t len) {
-  for (std::size_t i = 0; i < len; ++i) {
-    unsigned char a = asciiLower(text[i]);
-    unsigned char b = asciiLower(name[i]);
-    if (a != b)
-      return a < b ? -1 : 1;
-    if (a == '\0')
-      return 0;
-  }
-  return 0;
-}
-
 // A function argument as strtol reads it in base 10, saturated to the range
-// of a 32-bit int (strtol's long is wider here). *end is text itself when no
-// number was read.
+// of a 32-bit int on every target. *end is text itself when no number was
+// read.
 int readArgument(const char *text, const char **end) {
-  char *stop = nullptr;
-  long value = std::strtol(text, &stop, 10);
-  *end = stop;
-  if (value > INT_MAX)
-    return INT_MAX;
-  if (value < INT_MIN)
-    return INT_MIN;
-  return static_cast<int>(value);
+  bool outOfRange = false;
+  return platformReadInt32(text, end, &outOfRange);
 }
 
 // The literal steps: the target is sized from the length of the whole rest of
@@ -224,7 +200,7 @@ int parseTermAt(const char **cursor, QnInt *result, int depth, std::uint64_t hel
   } else {
     return -1;
   }
-  if (compareIgnoringCase(*cursor, name, len) != 0)
+  if (platformCompareIgnoringCase(*cursor, name, len) != 0)
     return -1;
 
   *cursor = open + 1;

@@ -8,10 +8,10 @@
 // before it goes back to the heap, including the old array of a growth.
 #include <cassert>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "arith/object/qn.h"
+#include "platform/platform.h"
 
 QnInt *qnNew() {
   QnInt *b = static_cast<QnInt *>(std::calloc(1, sizeof(QnInt)));
@@ -95,9 +95,10 @@ void qnTrim(QnInt *b, std::uint32_t n) {
   b->ndigits = mpSignificantDigits(b->digits, n);
 }
 
-// Linux has no message box: the message goes to standard error as one line
-// with the caption in front, which is where a console user looks.
+// The platform shows the message (a message box on Windows, a line on
+// standard error elsewhere); the exit is a normal one, so the output written
+// so far is flushed.
 void qnFatal(const char *message) {
-  std::fprintf(stderr, "Quindle Error: %s\n", message);
+  platformShowFatalMessage(message);
   std::exit(1);
 }

@@ -1,0 +1,39 @@
+// The few services the program takes from the system it runs on. Each
+// declaration here has one definition in each platform source, and the build
+// compiles the one for its target: platform_windows.cpp for Windows,
+// platform_posix.cpp for everything else. Callers see the same behaviour on
+// every target; where a system's own routine already gives it, the source
+// uses that routine.
+#ifndef PERMULEX_PLATFORM_PLATFORM_H
+#define PERMULEX_PLATFORM_PLATFORM_H
+
+#include <cstddef>
+
+// Puts the standard streams into the form the program writes them in: every
+// byte as it is, "\n" ending a line on every target. Call once, before the
+// first output. (Windows: standard output and standard error in binary mode,
+// so no "\r" is added; elsewhere nothing to do.)
+void platformStartOutput();
+
+// Shows a fatal error's message to the user; returns once it has been shown
+// (or could not be). The caller ends the process. Windows: a message box with
+// no owner window, `message` as its text, "Quindle Error" as its caption and
+// the error icon; nothing on standard output or standard error. Elsewhere:
+// the line "Quindle Error: <message>" on standard error.
+void platformShowFatalMessage(const char *message);
+
+// 0 when the first `length` characters of a and b are equal with the case of
+// the ASCII letters ignored, a NUL in both ending the comparison early;
+// otherwise non-zero. Other bytes compare as they are. (_strnicmp, or
+// strncasecmp in the "C" locale.)
+int platformCompareIgnoringCase(const char *a, const char *b, std::size_t length);
+
+// An integer as strtol reads it in base 10 (C-locale white space, an optional
+// sign, then decimal digits), at exactly 32-bit width on every target: the
+// value is saturated to [INT_MIN, INT_MAX], and *outOfRange is true exactly
+// when the number read lies outside that range. *end is set past the digits
+// read, or to text itself when no number was read (value 0, *outOfRange
+// false).
+int platformReadInt32(const char *text, const char **end, bool *outOfRange);
+
+#endif

@@ -1,0 +1,124 @@
+// The platform services: the 32-bit integer reading (value, end, range flag)
+// against a table of the limits and against GMP on random texts, and the
+// bounded case-insensitive comparison.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct ReadCase {
+  const char *text;
+  int value;
+  std::size_t consumed;  // 0: no number read
+  bool outOfRange;
+};
+
+void expectRead(const std::string &text, int value, std::size_t consumed, bool outOfRange) {
+  SCOPED_TRACE("text [" + text + "]");
+  const char *end = nullptr;
+  bool flag = !outOfRange;
+  int got = platformReadInt32(text.c_str(), &end, &flag);
+  EXPECT_EQ(got, value);
+  EXPECT_EQ(static_cast<std::size_t>(end - text.c_str()), consumed);
+  EXPECT_EQ(flag, outOfRange);
+}
+
+TEST(ReadInt32, LimitsSignsAndWhiteSpace) {
+  const ReadCase cases[] = {
+      {"0", 0, 1, false},
+      {"12abc", 12, 2, false},
+      {"+7)", 7, 2, false},
+      {"-0", 0, 2, false},
+      {" \t\n\v\f\r5", 5, 7, false},
+      {"2147483647", INT_MAX, 10, false},
+      {"-2147483648", INT_MIN, 11, false},
+      {"00000000000000000000002147483647", INT_MAX, 32, false},
+      // Just outside the 32-bit range, outside a 64-bit long's, and far out:
+      // saturated, flagged, and every digit consumed.
+      {"2147483648", INT_MAX, 10, true},
+      {"-2147483649", INT_MIN, 11, true},
+      {"4294967296", INT_MAX, 10, true},
+      {"9223372036854775807", INT_MAX, 19, true},
+      {"9223372036854775808", INT_MAX, 19, true},
+      {"-9223372036854775809", INT_MIN, 20, true},
+      {"99999999999999999999999999999,1", INT_MAX, 29, true},
+      // No number: the end stays at the text, the flag clear.
+      {"", 0, 0, false},
+      {"x", 0, 0, false},
+      {"-", 0, 0, false},
+      {"+ 5", 0, 0, false},
+      {"  )", 0, 0, false},
+      {"--5", 0, 0, false},
+  };
+  for (const ReadCase &c : cases)
+    expectRead(c.text, c.value, c.consumed, c.outOfRange);
+}
+
+TEST(ReadInt32, RandomTextsAgainstGmp) {
+  std::mt19937 rng = testing_support::makeRng(0x9a7f);
+  SCOPED_TRACE(testing_support::seedNote());
+  mpz_t z;
+  mpz_init(z);
+  const std::uint32_t count = 4000 * testing_support::testScale();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::string digits = std::to_string(1 + rng() % 9);
+    std::uint32_t length = rng() % 24;
+    // Near the limits more often: ten digits starting 214748364.
+    if (rng() % 3 == 0) {
+      digits = "214748364" + std::to_string(rng() % 10);
+      length = 0;
+    }
+    for (std::uint32_t k = 0; k < length; ++k)
+      digits += static_cast<char>('0' + rng() % 10);
+    bool negative = rng() % 2 == 0;
+    std::string text = (negative ? "-" : "") + digits + ")";
+    mpz_set_str(z, digits.c_str(), 10);
+    if (negative)
+      mpz_neg(z, z);
+    bool outOfRange = mpz_cmp_si(z, INT_MAX) > 0 || mpz_cmp_si(z, INT_MIN) < 0;
+    int value = mpz_sgn(z) > 0 ? INT_MAX : INT_MIN;
+    if (!outOfRange)
+      value = static_cast<int>(mpz_get_si(z));
+    expectRead(text, value, text.size() - 1, outOfRange);
+    if (testing::Test::HasFailure())
+      break;
+  }
+  mpz_clear(z);
+}
+
+TEST(CompareIgnoringCase, AsciiLettersOnlyWithinTheBound) {
+  struct Case {
+    const char *a;
+    const char *b;
+    std::size_t length;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"FaCtOrIaL(", "factorial", 9, true},
+      {"factorial", "factoriam", 9, false},
+      {"factoriaM", "factorial", 8, true},  // the bound
+      {"anything", "else", 0, true},
+      {"ab\0x", "AB\0y", 4, true},  // a NUL in both ends it
+      {"ab", "abc", 3, false},      // a NUL in one only
+      // Bytes 0x20 apart that are not letters, and bytes beyond ASCII.
+      {"[", "{", 1, false},
+      {"@", "`", 1, false},
+      {"\xc9", "\xe9", 1, false},
+      {"Z", "z", 1, true},
+      {"A", "a", 1, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b + " / " + std::to_string(c.length));
+    EXPECT_EQ(platformCompareIgnoringCase(c.a, c.b, c.length) == 0, c.equal);
+  }
+}
+
+}  // namespace
