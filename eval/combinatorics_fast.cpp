@@ -24,21 +24,21 @@
 
 #include "eval/eval.h"
 
-// Cutoffs, in steps of the running product: k for permutations, the smaller
-// s of k and n - k for binomials. Found by timing the running products
-// against the fast paths (best of several runs) for n = 10^4, 10^6 and
-// 2*10^9 and k = 8, 16, ..., 4096: the tree and the quotient won from k = 8
-// on at every n (the running product makes and wipes an object per step);
-// the cutoffs keep the running products for the smallest k.
-std::uint32_t permutationsTreeCutoff = 16;
-std::uint32_t binomialFastCutoff = 16;
-// The largest n whose primes are sieved (the sieve holds n/16 bytes).
-std::uint32_t binomialSieveLimit = 1u << 27;
-// Unit: n / s. The sieve costs about n operations whatever s is, the
-// quotient path's division grows with s: timing both for n = 10^3 .. 10^7
-// and s = 8 .. n/2 put the crossing at n/s between 200 (n = 10^5) and
-// 1200 (n = 10^7); 400 is within 15% of the better path across it.
-std::uint32_t binomialPrimesRatio = 400;
+// The cutoffs (eval/eval_tune.h). permutationsTreeCutoff and
+// binomialFastCutoff count steps of the running product: k for
+// permutations, the smaller s of k and n - k for binomials. Found by timing
+// the running products against the fast paths (best of several runs) for
+// n = 10^4, 10^6 and 2*10^9 and k = 8, 16, ..., 4096: the tree and the
+// quotient won from k = 8 on at every n (the running product makes and
+// wipes an object per step); the cutoffs keep the running products for the
+// smallest k.
+// binomialSieveLimit: the largest n whose primes are sieved (the sieve
+// holds n/16 bytes).
+// binomialPrimesRatio, in n / s: the sieve costs about n operations whatever
+// s is, the quotient path's division grows with s: timing both for
+// n = 10^3 .. 10^7 and s = 8 .. n/2 put the crossing at n/s between 200
+// (n = 10^5) and 1200 (n = 10^7); 400 is within 15% of the better path
+// across it.
 
 namespace {
 

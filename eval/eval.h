@@ -16,6 +16,7 @@
 #define PERMULEX_EVAL_EVAL_H
 
 #include "arith/object/qn.h"
+#include "eval/eval_tune.h"
 
 // The deepest nesting of parenthesised expressions that is evaluated. A '('
 // that would open level maxNestingDepth + 1 makes the evaluation fail with -1
@@ -84,17 +85,8 @@ int calcPermutations(QnInt *result, int n, int k);
 // arrays are wiped before release.
 // ---------------------------------------------------------------------------
 
-// Cutoffs of calcPermutations and calcBinomial, in steps of the running
-// product (k; the smaller of k and n - k for binomials): from them on the
-// fast paths below are taken. Found by timing both paths (see
-// combinatorics_fast.cpp); tests lower and raise them.
-extern std::uint32_t permutationsTreeCutoff;
-extern std::uint32_t binomialFastCutoff;
-// calcBinomial takes binomialByPrimes for n up to binomialSieveLimit (its
-// sieve takes n/16 bytes) and n / min(k, n - k) up to binomialPrimesRatio,
-// else binomialByQuotient.
-extern std::uint32_t binomialSieveLimit;
-extern std::uint32_t binomialPrimesRatio;
+// The cutoffs of calcPermutations and calcBinomial are listed in
+// eval/eval_tune.h (how each was measured: combinatorics_fast.cpp).
 
 // result = (n-k+1) * ... * n by a balanced product tree.
 void permutationsByTree(QnInt *result, int n, int k);

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
+#include "tests/support/tunable_guard.h"
 
 namespace {
 
@@ -325,12 +327,14 @@ void checkDivide(const Digits &u, const Digits &v, std::uint8_t cutoffMode) {
 
   // The recursive division, with its base-case cutoff as shipped or low
   // enough that the recursion runs on these operands.
-  std::uint32_t savedCutoff = mpDivideFastCutoff;
-  mpDivideFastCutoff = cutoffMode % 3 == 0 ? savedCutoff : 1 + cutoffMode % 7;
   std::fill(q.begin(), q.end(), kJunk);
   std::fill(r.begin(), r.end(), kJunk);
-  status = mpDivideFast(q.data(), r.data(), u.data(), nu, v.data(), nv);
-  mpDivideFastCutoff = savedCutoff;
+  {
+    testing_support::TunableGuard guard;
+    if (cutoffMode % 3 != 0)
+      testing_support::setDivisionCutoffs(1 + cutoffMode % 7);
+    status = mpDivideFast(q.data(), r.data(), u.data(), nu, v.data(), nv);
+  }
   check(status == (mpz_sgn(zv) == 0 ? -1 : 0), "mpDivideFast", "status");
   check(sameDigits(q.data(), fromMpz(eq, room), room), "mpDivideFast", "quotient");
   check(sameDigits(r.data(), fromMpz(er, room), room), "mpDivideFast", "remainder");
@@ -407,8 +411,7 @@ void checkDecimalWith(const Digits &u, std::uint32_t n, const std::uint8_t *raw,
 void checkDecimal(const Digits &u, std::uint32_t n, const std::uint8_t *raw, size_t rawSize,
                   std::uint8_t mode) {
   checkDecimalWith(u, n, raw, rawSize);
-  std::uint32_t saved[4] = {mpToDecimalFastCutoff, mpToDecimalLeafDigits, mpFromDecimalFastCutoff,
-                            mpFromDecimalLeafChars};
+  testing_support::TunableGuard guard;
   mpToDecimalFastCutoff = mode % 4;
   mpToDecimalLeafDigits = (mode >> 2) % 4;
   mpFromDecimalFastCutoff = (mode >> 4) % 4;
@@ -437,11 +440,6 @@ void checkDecimal(const Digits &u, std::uint32_t n, const std::uint8_t *raw, siz
   check(mpz_cmp(got, zu) == 0 && a[room] == kJunk, "mpFromDecimalTextFast", "value");
   mpz_clears(zu, got, nullptr);
   free(expected);
-
-  mpToDecimalFastCutoff = saved[0];
-  mpToDecimalLeafDigits = saved[1];
-  mpFromDecimalFastCutoff = saved[2];
-  mpFromDecimalLeafChars = saved[3];
 }
 
 void checkDecimalWith(const Digits &u, std::uint32_t n, const std::uint8_t *raw, size_t rawSize) {
@@ -524,8 +522,7 @@ void checkDecimalWith(const Digits &u, std::uint32_t n, const std::uint8_t *raw,
 void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
   std::uint32_t nu = static_cast<std::uint32_t>(u.size());
   std::uint32_t nv = static_cast<std::uint32_t>(v.size());
-  std::uint32_t saved[6] = {mpKaratsubaCutoff,       mpToom3Cutoff,       mpNttCutoff,
-                            mpSquareKaratsubaCutoff, mpSquareToom3Cutoff, mpSquareNttCutoff};
+  testing_support::TunableGuard guard;
   if (mode % 4 != 0) {
     std::uint32_t scale = mode % 4;  // 1, 2, 3: from the lowest cutoffs up
     mpKaratsubaCutoff = 2 + (mode >> 2) % (4 * scale);
@@ -593,13 +590,6 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
     check(w[nu + nv] == kJunk, "mpUnbalancedProduct", "wrote past the product");
   }
   mpz_clears(zu, zv, zvn, expect, nullptr);
-
-  mpKaratsubaCutoff = saved[0];
-  mpToom3Cutoff = saved[1];
-  mpNttCutoff = saved[2];
-  mpSquareKaratsubaCutoff = saved[3];
-  mpSquareToom3Cutoff = saved[4];
-  mpSquareNttCutoff = saved[5];
 }
 
 }  // namespace

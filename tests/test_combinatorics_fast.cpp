@@ -8,27 +8,16 @@
 
 #include "eval/eval.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tunable_guard.h"
 
 namespace {
 
 const std::uint32_t never = 0xffffffffu;
 
-struct Saved {
-  std::uint32_t permutations, binomial, sieve, ratio;
-};
-
+// Every test may lower the cutoffs; the guard puts the shipped ones back.
 class FastCombinatorics : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved = {permutationsTreeCutoff, binomialFastCutoff, binomialSieveLimit, binomialPrimesRatio};
-  }
-  void TearDown() override {
-    permutationsTreeCutoff = saved.permutations;
-    binomialFastCutoff = saved.binomial;
-    binomialSieveLimit = saved.sieve;
-    binomialPrimesRatio = saved.ratio;
-  }
-  Saved saved{};
+  testing_support::TunableGuard guard;
 };
 
 struct Value {
@@ -114,9 +103,12 @@ TEST_F(FastCombinatorics, FastPathsMatchRunningProductsInValueAndCount) {
     binomialPrimesRatio = never;  // the prime path for every shape
     Value tree = run(calcPermutations, n, k);
     Value primes = run(calcBinomial, n, k);
-    binomialSieveLimit = 0;  // every n is beyond the sieve: the quotient path
-    Value quotient = run(calcBinomial, n, k);
-    binomialSieveLimit = saved.sieve;
+    Value quotient;
+    {
+      testing_support::TunableGuard beyondSieve;
+      binomialSieveLimit = 0;  // every n is beyond the sieve: the quotient path
+      quotient = run(calcBinomial, n, k);
+    }
 
     EXPECT_EQ(tree.status, 0);
     EXPECT_EQ(primes.status, 0);

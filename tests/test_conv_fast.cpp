@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tunable_guard.h"
 
 namespace {
 
@@ -29,26 +31,11 @@ using testing_support::seedNote;
 using testing_support::testScale;
 using testing_support::toMpz;
 
-// Saves every cutoff the conversions use and restores the measured values.
+// Every test may lower the cutoffs the conversions use; the guard puts the
+// measured values back.
 class FastConversion : public ::testing::Test {
  protected:
-  void SetUp() override {
-    toCutoff_ = mpToDecimalFastCutoff;
-    toLeaf_ = mpToDecimalLeafDigits;
-    fromCutoff_ = mpFromDecimalFastCutoff;
-    fromLeaf_ = mpFromDecimalLeafChars;
-    divideCutoff_ = mpDivideFastCutoff;
-  }
-  void TearDown() override {
-    mpToDecimalFastCutoff = toCutoff_;
-    mpToDecimalLeafDigits = toLeaf_;
-    mpFromDecimalFastCutoff = fromCutoff_;
-    mpFromDecimalLeafChars = fromLeaf_;
-    mpDivideFastCutoff = divideCutoff_;
-  }
-
- private:
-  std::uint32_t toCutoff_ = 0, toLeaf_ = 0, fromCutoff_ = 0, fromLeaf_ = 0, divideCutoff_ = 0;
+  testing_support::TunableGuard guard;
 };
 
 // Leaf sizes and division cutoffs that make the recursion deep at small
@@ -135,7 +122,7 @@ TEST_F(FastConversion, WritingMatchesBytePathAndGmp) {
     values.push_back(randomDigits(rng, n));
   for (const Tuning &t : kTunings) {
     mpToDecimalLeafDigits = t.toLeaf;
-    mpDivideFastCutoff = t.divideCutoff;
+    testing_support::setDivisionCutoffs(t.divideCutoff);
     for (const std::vector<Digit> &a : values) {
       std::string expected = gmpDecimal(a);
       std::uint32_t n = static_cast<std::uint32_t>(a.size());
@@ -151,7 +138,7 @@ TEST_F(FastConversion, WritingMatchesBytePathAndGmp) {
 
 TEST_F(FastConversion, ShortBuffersAndZeroMatchBytePath) {
   mpToDecimalLeafDigits = 1;
-  mpDivideFastCutoff = 1;
+  testing_support::setDivisionCutoffs(1);
   std::vector<std::vector<Digit>> values = {{},
                                             {0},
                                             {0, 0, 0},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tunable_guard.h"
 
 namespace {
 
@@ -22,18 +24,11 @@ using testing_support::seedNote;
 using testing_support::testScale;
 using testing_support::toMpz;
 
-// Sets mpDivideFastCutoff for one test and puts the measured value back.
+// Every test may lower the division's cutoffs (setDivisionCutoffs); the
+// guard puts the measured values back.
 class FastDivision : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = mpDivideFastCutoff;
-  }
-  void TearDown() override {
-    mpDivideFastCutoff = saved_;
-  }
-
- private:
-  std::uint32_t saved_ = 0;
+  testing_support::TunableGuard guard;
 };
 
 struct DivisionResult {
@@ -90,7 +85,7 @@ void expectSameAsKnuth(const std::vector<Digit> &u, const std::vector<Digit> &v)
 }
 
 TEST_F(FastDivision, QuickAnswersMatchKnuth) {
-  mpDivideFastCutoff = 2;
+  testing_support::setDivisionCutoffs(2);
   struct Case {
     const char *name;
     std::vector<Digit> u, v;
@@ -122,7 +117,7 @@ TEST_F(FastDivision, QuickAnswersMatchKnuth) {
 // Each row was checked with a counting build to reach the branch it names
 // in the 3-by-2 step (cutoff 1: two-digit blocks, halves of one digit).
 TEST_F(FastDivision, CorrectionBranches) {
-  mpDivideFastCutoff = 1;
+  testing_support::setDivisionCutoffs(1);
   struct Case {
     const char *name;
     std::vector<Digit> u, v;
@@ -152,7 +147,7 @@ TEST_F(FastDivision, ExactQuotientAndRemainderFromProducts) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(11);
   for (std::uint32_t cutoff : {1u, 2u, 3u, 5u}) {
-    mpDivideFastCutoff = cutoff;
+    testing_support::setDivisionCutoffs(cutoff);
     for (std::uint32_t i = 0; i < 150 * testScale(); ++i) {
       std::uint32_t bDigits = 1 + rng() % 24;
       std::uint32_t aDigits = 1 + rng() % 40;
@@ -191,7 +186,7 @@ TEST_F(FastDivision, EverySizeAroundTheCutoffMatchesKnuth) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(12);
   for (std::uint32_t cutoff : {1u, 2u, 3u, 4u, 7u}) {
-    mpDivideFastCutoff = cutoff;
+    testing_support::setDivisionCutoffs(cutoff);
     for (std::uint32_t vDigits = 1; vDigits <= 8 * cutoff + 4; ++vDigits) {
       for (std::uint32_t extra : {0u, 1u, 2u, vDigits - 1, vDigits, vDigits + 1, 3 * vDigits + 5}) {
         std::vector<Digit> v = randomDigits(rng, vDigits);
@@ -212,8 +207,8 @@ TEST_F(FastDivision, LargeRandomOperandsMatchGmp) {
 #else
   const std::uint32_t maxDivisor = 6000;
 #endif
-  for (std::uint32_t cutoff : {mpDivideFastCutoff, 9u}) {
-    mpDivideFastCutoff = cutoff;
+  for (std::uint32_t cutoff : {mpDivideBaseCutoff, 9u}) {
+    testing_support::setDivisionCutoffs(cutoff);
     for (std::uint32_t i = 0; i < 12 * testScale(); ++i) {
       std::uint32_t vDigits = 1 + rng() % maxDivisor;
       std::uint32_t uDigits = vDigits + rng() % (2 * maxDivisor);
@@ -233,8 +228,8 @@ TEST_F(FastDivision, LargeRandomOperandsMatchGmp) {
 TEST_F(FastDivision, ReciprocalsAndBarrettDivisionMatchGmp) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(15);
-  for (std::uint32_t cutoff : {1u, 2u, 5u, mpDivideFastCutoff}) {
-    mpDivideFastCutoff = cutoff;
+  for (std::uint32_t cutoff : {1u, 2u, 5u, mpDivideBaseCutoff}) {
+    testing_support::setDivisionCutoffs(cutoff);
     for (std::uint32_t n = 1; n <= 12 * cutoff + 20; n += 1 + n / 8) {
       for (int shape = 0; shape < 4; ++shape) {
         std::vector<Digit> v = randomDigits(rng, n);
@@ -310,7 +305,7 @@ TEST_F(FastDivision, ReciprocalsAndBarrettDivisionMatchGmp) {
 TEST_F(FastDivision, QnDivideResultsDoNotDependOnTheCutoff) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(14);
-  const std::uint32_t defaultCutoff = mpDivideFastCutoff;
+  const std::uint32_t defaultCutoff = mpDivideBaseCutoff;
   for (std::uint32_t i = 0; i < 60 * testScale(); ++i) {
     std::uint32_t vCount = rng() % 90;
     std::uint32_t uCount = rng() % 200;
@@ -319,7 +314,7 @@ TEST_F(FastDivision, QnDivideResultsDoNotDependOnTheCutoff) {
     std::vector<Digit> results[2][2];
     std::uint32_t counts[2][2];
     for (int pass = 0; pass < 2; ++pass) {
-      mpDivideFastCutoff = pass == 0 ? defaultCutoff : 2;
+      testing_support::setDivisionCutoffs(pass == 0 ? defaultCutoff : 2);
       QnInt *q = qnNew();
       QnInt *r = qnNew();
       QnInt *u = qnNew();

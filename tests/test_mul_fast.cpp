@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tunable_guard.h"
 
 namespace {
 
@@ -38,19 +40,10 @@ void setCutoffs(const Cutoffs &c) {
   mpSquareNttCutoff = c.squareNtt;
 }
 
+// Every test may lower the cutoffs; the guard puts the shipped ones back.
 class FastMultiplication : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved = {"shipped",        mpKaratsubaCutoff,       mpToom3Cutoff,
-             mpNttCutoff,      mpSquareKaratsubaCutoff, mpSquareToom3Cutoff,
-             mpSquareNttCutoff};
-  }
-  void TearDown() override {
-    setCutoffs(saved);
-    mpNttSplitDigits = savedSplit;
-  }
-  Cutoffs saved{};
-  std::uint32_t savedSplit = mpNttSplitDigits;
+  testing_support::TunableGuard guard;
 };
 
 // u * v by mpMultiply over max(udigits, vdigits) digits, cut to

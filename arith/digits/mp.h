@@ -108,64 +108,13 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits);
 // mpAlloc's message.
 // ---------------------------------------------------------------------------
 
-// Cutoffs of mpProduct's choice of method. Unit: digits of the shorter
-// operand (of the operand, for squares). Found by timing mpProduct on
-// random operands with each candidate value (see mp_mul_fast.cpp); tests
-// lower them so that every method runs at small sizes. Karatsuba and Toom-3
-// steps are taken from their cutoffs on (Toom-3 from 5 digits at the least);
-// the transform from mpNttCutoff while udigits + vdigits <= mpNttSplitDigits.
-extern std::uint32_t mpKaratsubaCutoff;
-extern std::uint32_t mpToom3Cutoff;
-extern std::uint32_t mpNttCutoff;
-extern std::uint32_t mpSquareKaratsubaCutoff;
-extern std::uint32_t mpSquareToom3Cutoff;
-extern std::uint32_t mpSquareNttCutoff;
-// Unit: udigits + vdigits. mpProduct takes the transform only up to this
-// total (at most mpNttMaxDigits); larger products are split first, which
-// bounds the transform's memory. 2^22 as shipped.
-extern std::uint32_t mpNttSplitDigits;
-
-// The largest udigits + vdigits of mpNttProduct: 3 * 2^22.
-extern const std::uint32_t mpNttMaxDigits;
-
 // All udigits + vdigits digits of w = u * v, for any counts (0 included).
 // w must not overlap u or v; u may be v (same pointer and count: a square).
-// The method is chosen by the cutoffs above. The Karatsuba, Toom-3 and
+// The method is chosen by size (mpChooseProduct). The Karatsuba, Toom-3 and
 // unbalanced steps of one call share one scratch allocation; each transform
 // allocates its own store.
 void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                std::uint32_t vdigits);
-
-// All 2*ndigits digits of w = u * u by schoolbook, each cross product formed
-// once. w must not overlap u.
-void mpSchoolbookSquare(Digit *w, const Digit *u, std::uint32_t ndigits);
-
-// All 2*ndigits digits of w = u * v by one Karatsuba step (ndigits >= 2),
-// the three half products through mpProduct's choice. w must not overlap u
-// or v; u may be v (a square: the middle product is a square too).
-void mpKaratsubaProduct(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
-
-// All 2*ndigits digits of w = u * v by one Toom-3 step (ndigits >= 5), the
-// five point products through mpProduct's choice. Same rules as
-// mpKaratsubaProduct.
-void mpToom3Product(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
-
-// All udigits + vdigits digits of w = u * v for udigits > vdigits >= 1: u is
-// cut into pieces of vdigits digits (the last one shorter), each product
-// through mpProduct's choice. w must not overlap u or v.
-void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                         std::uint32_t vdigits);
-
-// All udigits + vdigits digits of w = u * v by the transform, for
-// udigits + vdigits <= mpNttMaxDigits (any shapes, 0 included). w must not
-// overlap u or v; u may be v (a square: one forward transform per prime).
-// The transform length N is the least 2^k or 3*2^k at or above
-// udigits + vdigits; allocates 16 bytes (12 for a square) per point and 12
-// bytes per point of its power-of-two part for the root tables. Its inner
-// loops are built for AVX2 and for the baseline instruction set, with the
-// same results; the loader picks one.
-void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                  std::uint32_t vdigits);
 
 // ---------------------------------------------------------------------------
 // Division (mp_div.cpp). Knuth's Algorithm D in base 2^32.
@@ -188,14 +137,6 @@ Digit mpDivideDigit(Digit *q, const Digit *u, Digit d, std::uint32_t ndigits);
 // (q and r are then zero).
 int mpDivide(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, Digit *v,
              std::uint32_t vdigits);
-
-// Subtracts q * v from the (n+1)-digit value (top, w[n-1], ..., w[0]); w gets
-// the low n digits, the top digit of the difference mod 2^32 is returned.
-// With q = 0 returns top and leaves w alone. Internal step of mpDivide.
-Digit mpMultiplySubtract(Digit top, Digit *w, const Digit *v, Digit q, std::uint32_t n);
-
-// 1 if qhat * vnext > rhat * 2^32 + unext, else 0. Internal step of mpDivide.
-int mpTrialQuotientTooLarge(Digit qhat, Digit rhat, Digit vnext, Digit unext);
 
 // ---------------------------------------------------------------------------
 // Conversions (mp_conv.cpp): byte strings and decimal text.
@@ -241,13 +182,6 @@ void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits, c
 // division by it. Same results as mpDivide.
 // ---------------------------------------------------------------------------
 
-// Divisor size, in significant digits, at and below which a recursive step
-// falls back to mpDivide; also the size from which qnDivide picks
-// mpDivideFast (divisor and quotient both at least this long). Measured by
-// timing both divisions on this kind of machine; tests lower it to run every
-// path at small sizes. Values below 1 act as 1.
-extern std::uint32_t mpDivideFastCutoff;
-
 // q = floor(u / v), r = u mod v, each over udigits digits (at least 1 when
 // udigits is 0), digits above the results zero: the results of mpDivide.
 // u has udigits digits, v has vdigits and is only read. q, r, u and v do not
@@ -267,18 +201,6 @@ void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits);
 // about one product; good enough for mpDivideByReciprocal.
 void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits);
 
-// One Newton step for a reciprocal of v (n digits). s (sdigits digits)
-// approximates 2^(32(n+h)) / v; with D = 2^(32(n+h)) - v * s, whose top
-// digit within n + h + 1 digits is 0 or all ones (|D| is about 2^(32n)),
-// x (room digits, zero on entry) receives
-//   s * 2^(32 l) + sign(D) * floor(s * |D| / 2^(32 shift))   mod 2^(32 room).
-// The callers choose l, h and shift so that this is the next, twice as
-// precise, reciprocal. x does not overlap v or s. Allocates scratch (fatal
-// on failure).
-void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const Digit *v,
-                            std::uint32_t n, const Digit *s, std::uint32_t sdigits, std::uint32_t h,
-                            std::uint32_t shift);
-
 // q = floor(u / v), r = u mod v, each over udigits digits (at least 1 when
 // udigits is 0), given mu from mpReciprocal or mpReciprocalEstimate of
 // (v, vdigits). Requires v[vdigits-1] != 0 and u < 2^(64*vdigits) (at most
@@ -287,60 +209,5 @@ void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const
 // (fatal on failure). Returns 0.
 int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
                          const Digit *mu, std::uint32_t vdigits);
-
-// ---------------------------------------------------------------------------
-// Fast decimal conversion (mp_conv_fast.cpp). Divide and conquer by the
-// powers 10^(9*2^k), with base-10^9 leaves; same results and contracts as
-// the byte-string conversions, which stay the path for small values.
-// ---------------------------------------------------------------------------
-
-// Dispatch cutoffs, measured by timing both paths on this kind of machine;
-// tests lower them to run the fast paths at small sizes.
-//   mpToDecimalFastCutoff: significant digits of the value from which
-//     mpToDecimalText and mpPrintDecimal take the fast path.
-//   mpToDecimalLeafDigits: nodes of at most this many digits are written by
-//     repeated mpDivideDigit by 10^9.
-//   mpFromDecimalFastCutoff: decimal characters of a literal from which
-//     mpFromDecimalText takes the fast path.
-//   mpFromDecimalLeafChars: runs of at most this many characters are read
-//     nine characters at a time.
-extern std::uint32_t mpToDecimalFastCutoff;
-extern std::uint32_t mpToDecimalLeafDigits;
-extern std::uint32_t mpFromDecimalFastCutoff;
-extern std::uint32_t mpFromDecimalLeafChars;
-
-// mpToDecimalText's contract: text filled with '0' and terminated at
-// textmax-1 first, then the leading min(len, textmax-1) digits and a
-// terminator after them; zero is "0". Returns len, the full number of
-// decimal digits (1 for zero), whatever textmax is. text may be null.
-std::uint32_t mpToDecimalTextFast(const Digit *a, std::uint32_t ndigits, char *text,
-                                  std::uint32_t textmax);
-
-// mpPrintDecimal's output (prefix, the decimal value, suffix, each through
-// printf "%s"), converting once into a buffer sized from the digit count.
-void mpPrintDecimalFast(const char *prefix, const Digit *a, std::uint32_t ndigits,
-                        const char *suffix);
-
-// mpFromDecimalText's contract: a = the value of the digits after the blanks,
-// mod 2^(32*ndigits), digits above it zero; *end (if end is given) = first
-// character after the digits, or text when none was read. Returns 0 when no
-// digit was read, else mpDecimalTextCount(text, end of the digits, ndigits).
-std::uint32_t mpFromDecimalTextFast(Digit *a, std::uint32_t ndigits, const char *text,
-                                    const char **end);
-
-// The byte-string conversions (mp_conv.cpp), with exactly the contracts of
-// mpToDecimalText and mpFromDecimalText: the path for small values behind
-// the dispatch of those two, and the reference the fast paths are tested
-// against. Quadratic in the length of the number. mpFromDecimalTextBytes
-// sizes its accumulator from the digits present, not from the whole text.
-std::uint32_t mpToDecimalTextBytes(const Digit *a, std::uint32_t ndigits, char *text,
-                                   std::uint32_t textmax);
-std::uint32_t mpFromDecimalTextBytes(Digit *a, std::uint32_t ndigits, const char *text,
-                                     const char **end);
-
-// min(ndigits, ceil(strlen(text)/8)), the count the decimal readers return,
-// where text .. scanned is already known to hold no terminator. Scans only
-// as far as the count can still grow (8*(ndigits-1)+1 characters).
-std::uint32_t mpDecimalTextCount(const char *text, const char *scanned, std::uint32_t ndigits);
 
 #endif

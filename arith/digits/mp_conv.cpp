@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
 
 namespace {
@@ -192,9 +193,17 @@ std::uint32_t mpToDecimalTextBytes(const Digit *a, std::uint32_t ndigits, char *
 }
 
 // The choice of method for each conversion, by the size of the number:
-// the byte-string algorithms above below the cutoffs, divide and conquer
-// (mp_conv_fast.cpp) from them on. Both give the same text, counts and end
-// positions.
+// the byte-string algorithms above below the cutoffs (mp_tune.h), divide
+// and conquer (mp_conv_fast.cpp) from them on. Both give the same text,
+// counts and end positions.
+
+MpDecimalMethod mpChooseWriting(std::uint32_t significant) {
+  return significant >= mpToDecimalFastCutoff ? mpDecimalDivideConquer : mpDecimalBytes;
+}
+
+MpDecimalMethod mpChooseReading(std::uint32_t chars) {
+  return chars >= mpFromDecimalFastCutoff ? mpDecimalDivideConquer : mpDecimalBytes;
+}
 
 std::uint32_t mpFromDecimalText(Digit *a, std::uint32_t ndigits, const char *text,
                                 const char **end) {
@@ -206,25 +215,41 @@ std::uint32_t mpFromDecimalText(Digit *a, std::uint32_t ndigits, const char *tex
     while (cursor[digits] >= '0' && cursor[digits] <= '9')
       ++digits;
   }
-  if (digits >= mpFromDecimalFastCutoff)
-    return mpFromDecimalTextFast(a, ndigits, text, end);
-  return mpFromDecimalTextBytes(a, ndigits, text, end);
+  std::uint32_t count = 0;
+  switch (mpChooseReading(digits)) {
+    case mpDecimalBytes:
+      count = mpFromDecimalTextBytes(a, ndigits, text, end);
+      break;
+    case mpDecimalDivideConquer:
+      count = mpFromDecimalTextFast(a, ndigits, text, end);
+      break;
+  }
+  return count;
 }
 
 std::uint32_t mpToDecimalText(const Digit *a, std::uint32_t ndigits, char *text,
                               std::uint32_t textmax) {
-  if (mpSignificantDigits(a, ndigits) >= mpToDecimalFastCutoff) {
-    return mpToDecimalTextFast(a, ndigits, text, textmax);
+  std::uint32_t length = 0;
+  switch (mpChooseWriting(mpSignificantDigits(a, ndigits))) {
+    case mpDecimalBytes:
+      length = mpToDecimalTextBytes(a, ndigits, text, textmax);
+      break;
+    case mpDecimalDivideConquer:
+      length = mpToDecimalTextFast(a, ndigits, text, textmax);
+      break;
   }
-  return mpToDecimalTextBytes(a, ndigits, text, textmax);
+  return length;
 }
 
 void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits, const char *suffix) {
-  // A large value is converted once, into a buffer sized from its digit
-  // count; the output is the same.
-  if (mpSignificantDigits(a, ndigits) >= mpToDecimalFastCutoff) {
-    mpPrintDecimalFast(prefix, a, ndigits, suffix);
-    return;
+  switch (mpChooseWriting(mpSignificantDigits(a, ndigits))) {
+    case mpDecimalBytes:
+      break;
+    case mpDecimalDivideConquer:
+      // A large value is converted once, into a buffer sized from its
+      // digit count; the output is the same.
+      mpPrintDecimalFast(prefix, a, ndigits, suffix);
+      return;
   }
   // Measuring first and converting a second time into a buffer of the
   // exact size costs a second conversion but never grows a buffer.

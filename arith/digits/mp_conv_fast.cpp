@@ -31,10 +31,12 @@
 #include <cstring>
 
 #include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
 
-// Measured on this kind of machine with a timing program that converts
-// random values of each size by both paths (-O3, one core):
+// The cutoffs (mp_tune.h), measured on this kind of machine with a timing
+// program that converts random values of each size by both paths (-O3,
+// one core):
 //  - writing: the byte-string path takes 0.21, 0.46, 0.83, 1.37 us for 1 to
 //    4 digits, this one 0.49, 0.57, 0.75, 0.82 us; from 3 digits on this
 //    one is faster, and 5 times faster at 16 digits.
@@ -45,11 +47,6 @@
 //    against 0.42 us at 20, even at 30), loses from there on.
 //  - reading leaves of 45 to 1440 characters differ by less than 20% at
 //    456,000 and 3,000,000 characters; 360 was among the best at both.
-std::uint32_t mpToDecimalFastCutoff = 3;
-std::uint32_t mpToDecimalLeafDigits = 32;
-std::uint32_t mpFromDecimalFastCutoff = 30;
-std::uint32_t mpFromDecimalLeafChars = 360;
-
 namespace {
 
 const Digit kChunkBase = 1000000000u;  // 10^9, the largest power of ten in a Digit

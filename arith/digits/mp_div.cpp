@@ -21,7 +21,7 @@
 #include <functional>
 
 #include "arith/digits/mp.h"
-#include "arith/digits/mp_inline.h"
+#include "arith/digits/mp_internal.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 //    cost follows the quotient's length, not the divisor's.
 //  - The base case is mpDivide itself (Knuth's Algorithm D) on a 2n-digit
 //    dividend and an n-digit divisor, used whenever n is at or below
-//    mpDivideFastCutoff or odd.
+//    mpDivideBaseCutoff or odd.
 //  - The divisor is padded to a block size n = m * 2^k with m at or below the
 //    cutoff, so that every recursive halving is exact; padding is a shift of
 //    whole digits plus the normalising bit shift, applied to both operands,
@@ -32,24 +32,39 @@
 #include <cassert>
 
 #include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
 
-// Measured with a timing program on this kind of machine (-O3, one core),
-// dividing random 2n-digit by n-digit values with cutoffs of 16 to 96:
-// with 24 the recursive division takes 0.99, 0.86, 0.83, 0.58, 0.41 and
-// 0.20 of mpDivide's time at n = 40, 60, 100, 200, 500 and 2000, at or near
-// the best of all cutoffs tried at every size. qnDivide picks this division
-// from the same size on (divisor and quotient of 24 digits or more), where
-// both cost about the same. Tests lower it to run every path at small sizes.
-std::uint32_t mpDivideFastCutoff = 24;
+// The cutoffs (mp_tune.h). Measured with a timing program on this kind of
+// machine (-O3, one core), dividing random 2n-digit by n-digit values with
+// base cutoffs of 16 to 96: with 24 the recursive division takes 0.99,
+// 0.86, 0.83, 0.58, 0.41 and 0.20 of mpDivide's time at n = 40, 60, 100,
+// 200, 500 and 2000, at or near the best of all cutoffs tried at every size
+// (mpDivideBaseCutoff; calibrate mpDivideBaseCutoff). mpChooseDivision
+// takes this division from the same size on (divisor and quotient of 24
+// digits or more), where both cost about the same
+// (mpDivideRecursiveCutoff). Newton's iteration for a reciprocal starts
+// from one division of up to twice that (mpReciprocalBaseCutoff).
+MpDivideMethod mpChooseDivision(std::uint32_t dividendDigits, std::uint32_t divisorDigits) {
+  if (divisorDigits >= mpDivideRecursiveCutoff && dividendDigits >= divisorDigits &&
+      dividendDigits - divisorDigits >= mpDivideRecursiveCutoff) {
+    return mpDivideRecursive;
+  }
+  return mpDivideKnuth;
+}
 
 namespace {
+
+// mpDivideBaseCutoff, with values below 1 taken as 1.
+std::uint32_t baseCutoff() {
+  return mpDivideBaseCutoff != 0 ? mpDivideBaseCutoff : 1;
+}
 
 void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t n, Digit *scratch);
 
 // Scratch digits used by divideTwoByOne for block size n. The recursion
 // takes 3n digits per level (two levels per halving), the base case 4n.
 std::uint32_t twoByOneScratch(std::uint32_t n) {
-  if (n <= mpDivideFastCutoff || n % 2 != 0)
+  if (n <= baseCutoff() || n % 2 != 0)
     return 4 * n;
   return 3 * n + twoByOneScratch(n / 2);
 }
@@ -99,7 +114,7 @@ void divideThreeByTwo(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_
 // 2n-digit a and B the n-digit b, B normalised and A < B * 2^(32n).
 // b is only written by mpDivide in the base case, which restores it.
 void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t n, Digit *scratch) {
-  if (n <= mpDivideFastCutoff || n % 2 != 0) {
+  if (n <= baseCutoff() || n % 2 != 0) {
     Digit *fullQuotient = scratch;
     Digit *fullRemainder = scratch + 2 * n;
     mpDivide(fullQuotient, fullRemainder, a, 2 * n, b, n);
@@ -187,7 +202,7 @@ int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, cons
   }
 
   // Block size n = m * 2^k >= divisorDigits with m <= cutoff.
-  std::uint32_t cutoff = mpDivideFastCutoff != 0 ? mpDivideFastCutoff : 1;
+  std::uint32_t cutoff = baseCutoff();
   std::uint32_t levels = 0;
   while ((divisorDigits >> levels) > cutoff)
     ++levels;
@@ -292,7 +307,7 @@ void fixReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
 // makes at most a few steps.
 void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n, bool exact) {
   mpSetZero(x, n + 2);
-  if (n <= 2 * (mpDivideFastCutoff != 0 ? mpDivideFastCutoff : 1) || n < 4) {
+  if (n <= mpReciprocalBaseCutoff || n < 4) {
     Digit *power = mpAlloc(2 * n + 1);
     Digit *quotient = mpAlloc(2 * n + 1);
     Digit *remainder = mpAlloc(2 * n + 1);

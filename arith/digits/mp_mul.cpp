@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "arith/digits/mp.h"
-#include "arith/digits/mp_inline.h"
+#include "arith/digits/mp_internal.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 //     -> a number-theoretic transform over three primes (mp_ntt.cpp).
 //   Unbalanced operands are cut into pieces of the shorter length.
 //
-// All methods share one choice of method (chooseProductMethod), over the
-// named cutoffs below; every recursive step goes back through it, so a
+// All methods share one choice of method (mpChooseProduct), over the
+// cutoffs of mp_tune.h; every recursive step goes back through it, so a
 // half of a Karatsuba product may itself be a Toom product and so on.
 //
 // Scratch: one allocation per top-level product. productScratch mirrors the
@@ -20,88 +20,64 @@
 #include <cassert>
 
 #include "arith/digits/mp.h"
-#include "arith/digits/mp_inline.h"
+#include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
 
-// Cutoffs. Unit: digits of the shorter operand (of the operand, for
-// squares). Measured one rung at a time with a timing program on random
-// operands (best of several runs, sizes growing by a factor 1.2 from below
-// to well above the crossing): at each size n it timed mpProduct with the
-// rung's cutoff above n (the lower method at the top) against the cutoff
-// set to n (one step of the upper method, the parts below it by the lower
-// rungs). The cutoff is the size from which the upper method won at almost
-// every size; the transform's cost goes in steps with its length (2^k or
-// 3*2^k), so its crossing is the point from which it wins on the steps too.
-// Measured on the development machine (AMD EPYC, g++ 12 -O2):
-//   Karatsuba over schoolbook      from 16 digits  (squares from 38)
+// The cutoffs (mp_tune.h). Unit: digits of the shorter operand (of the
+// operand, for squares). Measured one rung at a time on random operands
+// (calibrate <name>, bench/calibrate.cpp): at each size n it times
+// mpProduct with the rung's cutoff above n (the lower method at the top)
+// against the cutoff set to n (one step of the upper method, the parts
+// below it by the lower rungs). The cutoff is the size from which the upper
+// method won at almost every size; the transform's cost goes in steps with
+// its length (2^k or 3*2^k), so its crossing is the point from which it wins
+// on the steps too. Measured on the development machine (AMD EPYC, g++ 12
+// -O2):
+//   Karatsuba over schoolbook      from 16 digits  (squares from 40)
 //   Toom-3 over Karatsuba          from 100 digits (squares from 125)
 //   transform over Toom-3          from 110 digits (squares from 125)
 // The transform's crossing was 700 digits while its loops were scalar and
 // fell to 200, then 110, as they moved into lanes; Toom-3 now covers only a
 // narrow band (and the halves of products above mpNttSplitDigits).
-std::uint32_t mpKaratsubaCutoff = 16;
-std::uint32_t mpToom3Cutoff = 100;
-std::uint32_t mpNttCutoff = 110;
-std::uint32_t mpSquareKaratsubaCutoff = 40;
-std::uint32_t mpSquareToom3Cutoff = 125;
-std::uint32_t mpSquareNttCutoff = 125;
-// Unit: udigits + vdigits. Larger products take a Karatsuba step (or
-// unbalanced pieces) first, so that one transform never exceeds 2^22
-// points. Measured at factorial(10^7), whose top product would otherwise
-// need a transform of 3*2^22 points (200 MB): peak memory 239 MB instead of
-// 318 MB, and 18.9 s instead of 19.7 s, since three transforms of a third
-// of the length cost no more than one long transform.
-std::uint32_t mpNttSplitDigits = 1u << 22;
-
-namespace {
-
-enum ProductMethod {
-  methodZero,
-  methodSingleDigit,
-  methodSchoolbook,
-  methodRectangular,
-  methodUnbalanced,
-  methodKaratsuba,
-  methodToom3,
-  methodNtt,
-  methodSquareSchoolbook,
-  methodSquareKaratsuba,
-  methodSquareToom3,
-  methodSquareNtt
-};
-
-// The one place where a method is chosen. udigits >= vdigits; `square`
-// means u and v are the same array of the same length.
-ProductMethod chooseProductMethod(std::uint32_t udigits, std::uint32_t vdigits, bool square) {
+//
+// mpNttSplitDigits, in udigits + vdigits: larger products take a Karatsuba
+// step (or unbalanced pieces) first, so that one transform never exceeds
+// 2^22 points. Measured at factorial(10^7), whose top product would
+// otherwise need a transform of 3*2^22 points (200 MB): peak memory 239 MB
+// instead of 318 MB, and 18.9 s instead of 19.7 s, since three transforms
+// of a third of the length cost no more than one long transform.
+MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bool square) {
   if (vdigits == 0)
-    return methodZero;
+    return mpProductZero;
   if (vdigits == 1)
-    return methodSingleDigit;
+    return mpProductSingleDigit;
   if (square) {
     if (udigits < mpSquareKaratsubaCutoff)
-      return methodSquareSchoolbook;
+      return mpProductSquareSchoolbook;
     if (udigits < mpSquareToom3Cutoff || udigits < 5)
-      return methodSquareKaratsuba;
+      return mpProductSquareKaratsuba;
     if (udigits < mpSquareNttCutoff)
-      return methodSquareToom3;
+      return mpProductSquareToom3;
     if (udigits <= mpNttSplitDigits / 2)
-      return methodSquareNtt;
-    return methodSquareKaratsuba;
+      return mpProductSquareNtt;
+    return mpProductSquareKaratsuba;
   }
   if (vdigits < mpKaratsubaCutoff)
-    return udigits == vdigits ? methodSchoolbook : methodRectangular;
+    return udigits == vdigits ? mpProductSchoolbook : mpProductRectangular;
   if (vdigits >= mpNttCutoff && vdigits <= mpNttSplitDigits &&
       udigits <= mpNttSplitDigits - vdigits) {
-    return methodNtt;
+    return mpProductNtt;
   }
   if (udigits > vdigits)
-    return methodUnbalanced;
+    return mpProductUnbalanced;
   if (udigits < mpToom3Cutoff || udigits < 5)
-    return methodKaratsuba;
+    return mpProductKaratsuba;
   if (udigits < mpNttCutoff)
-    return methodToom3;
-  return methodKaratsuba;  // beyond mpNttSplitDigits: halve until it fits
+    return mpProductToom3;
+  return mpProductKaratsuba;  // beyond mpNttSplitDigits: halve until it fits
 }
+
+namespace {
 
 // w[0..wdigits) += v[0..vdigits), wdigits >= vdigits; returns the carry out
 // of w's top digit.
@@ -446,20 +422,27 @@ std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool 
     udigits = vdigits;
     vdigits = t;
   }
-  switch (chooseProductMethod(udigits, vdigits, square)) {
-    case methodUnbalanced:
+  switch (mpChooseProduct(udigits, vdigits, square)) {
+    case mpProductUnbalanced:
       return unbalancedScratch(udigits, vdigits);
-    case methodKaratsuba:
+    case mpProductKaratsuba:
       return karatsubaScratch(udigits, false);
-    case methodSquareKaratsuba:
+    case mpProductSquareKaratsuba:
       return karatsubaScratch(udigits, true);
-    case methodToom3:
+    case mpProductToom3:
       return toom3ScratchDigits(udigits, false);
-    case methodSquareToom3:
+    case mpProductSquareToom3:
       return toom3ScratchDigits(udigits, true);
-    default:
+    case mpProductZero:
+    case mpProductSingleDigit:
+    case mpProductSchoolbook:
+    case mpProductRectangular:
+    case mpProductNtt:  // the transform allocates its own store
+    case mpProductSquareSchoolbook:
+    case mpProductSquareNtt:
       return 0;
   }
+  return 0;
 }
 
 void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
@@ -473,35 +456,35 @@ void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const D
     vdigits = tn;
   }
   bool square = (u == v && udigits == vdigits);
-  switch (chooseProductMethod(udigits, vdigits, square)) {
-    case methodZero:
+  switch (mpChooseProduct(udigits, vdigits, square)) {
+    case mpProductZero:
       mpSetZero(w, udigits);
       break;
-    case methodSingleDigit:
+    case mpProductSingleDigit:
       w[udigits] = mpMultiplyDigit(w, u, v[0], udigits);
       break;
-    case methodSchoolbook:
+    case mpProductSchoolbook:
       mpMultiply(w, u, v, udigits);
       break;
-    case methodRectangular:
+    case mpProductRectangular:
       rectangularSchoolbook(w, u, udigits, v, vdigits);
       break;
-    case methodUnbalanced:
+    case mpProductUnbalanced:
       unbalanced(w, u, udigits, v, vdigits, scratch);
       break;
-    case methodKaratsuba:
-    case methodSquareKaratsuba:
+    case mpProductKaratsuba:
+    case mpProductSquareKaratsuba:
       karatsuba(w, u, v, udigits, scratch);
       break;
-    case methodToom3:
-    case methodSquareToom3:
+    case mpProductToom3:
+    case mpProductSquareToom3:
       toom3(w, u, v, udigits, scratch);
       break;
-    case methodNtt:
-    case methodSquareNtt:
+    case mpProductNtt:
+    case mpProductSquareNtt:
       mpNttProduct(w, u, udigits, v, vdigits);
       break;
-    case methodSquareSchoolbook:
+    case mpProductSquareSchoolbook:
       squareSchoolbook(w, u, udigits);
       break;
   }

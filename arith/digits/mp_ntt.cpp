@@ -47,7 +47,7 @@
 #include <cstdint>
 
 #include "arith/digits/mp.h"
-#include "arith/digits/mp_inline.h"
+#include "arith/digits/mp_internal.h"
 
 namespace {
 

@@ -10,11 +10,13 @@
 // qnAdd, qnSubtract and qnMultiply hand a v of count exactly 1 to the
 // single-digit forms, which cost one pass over u. A v that carries high zero
 // digits in its count takes the general path. qnMultiply also hands over a
-// u of count 1 (same result and count), and above mpKaratsubaCutoff digits
-// it multiplies through mpProduct, the fast products.
+// u of count 1 (same result and count). Products and divisions take the
+// digit layer's choice of method (mpProduct, mpChooseDivision); nothing
+// here chooses again.
 #include <cassert>
 #include <cstdint>
 
+#include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
 
 namespace {
@@ -72,16 +74,12 @@ int qnMultiply(QnInt *w, QnInt *u, QnInt *v) {
   qn_resize(v, n);
   qn_resize(u, n);
   qn_resize(w, 2 * n);
-  if (n < mpKaratsubaCutoff) {
-    mpMultiply(w->digits, u->digits, v->digits, n);
-  } else {
-    // The fast products work on the significant digits only, so high
-    // zero digits cost nothing and unbalanced operands are cut to size.
-    std::uint32_t udigits = mpSignificantDigits(u->digits, n);
-    std::uint32_t vdigits = mpSignificantDigits(v->digits, n);
-    mpProduct(w->digits, u->digits, udigits, v->digits, vdigits);
-    mpSetZero(w->digits + udigits + vdigits, 2 * n - udigits - vdigits);
-  }
+  // The product of the significant digits only, so high zero digits cost
+  // nothing and unbalanced operands are cut to size.
+  std::uint32_t udigits = mpSignificantDigits(u->digits, n);
+  std::uint32_t vdigits = mpSignificantDigits(v->digits, n);
+  mpProduct(w->digits, u->digits, udigits, v->digits, vdigits);
+  mpSetZero(w->digits + udigits + vdigits, 2 * n - udigits - vdigits);
   qnTrim(w, 2 * n);
   return 0;
 }
@@ -101,16 +99,17 @@ int qnDivide(QnInt *q, QnInt *r, QnInt *u, QnInt *v) {
   qn_resize(r, n);
   // A zero divisor is reported by mpDivide with both arrays cleared; that
   // zero quotient and zero remainder are the result here.
-  // The choice of method: a long divisor with a long quotient goes to the
-  // recursive division, which gives mpDivide's digits in a small multiple
-  // of a product's time (mpDivideFastCutoff, in mp.h, says how it was
-  // measured); everything else to mpDivide.
+  // Both methods give the same digits; the recursive one takes a small
+  // multiple of a product's time for a long divisor and a long quotient.
   std::uint32_t divisorDigits = mpSignificantDigits(v->digits, v->ndigits);
   std::uint32_t dividendDigits = mpSignificantDigits(u->digits, n);
-  if (divisorDigits >= mpDivideFastCutoff && dividendDigits >= divisorDigits + mpDivideFastCutoff) {
-    mpDivideFast(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
-  } else {
-    mpDivide(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
+  switch (mpChooseDivision(dividendDigits, divisorDigits)) {
+    case mpDivideKnuth:
+      mpDivide(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
+      break;
+    case mpDivideRecursive:
+      mpDivideFast(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
+      break;
   }
   qnTrim(q, n);
   qnTrim(r, n);

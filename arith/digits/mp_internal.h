@@ -1,0 +1,196 @@
+// Quindle digit layer, internals: what the library's own files and its tests
+// use beyond the interface of arith/digits/mp.h. Not for the program: the
+// evaluator and the front end see mp.h and arith/object/qn.h only.
+//
+//   - the choosers: one per operation (product, division, writing and
+//     reading decimal), each the only place where that operation's method
+//     is picked, over the cutoffs of mp_tune.h;
+//   - the methods behind each choice, callable one by one for the tests;
+//   - the internal steps of mpDivide and of the reciprocals;
+//   - the inline kernels of the hot loops.
+// The aliasing rules of mp.h hold here too.
+#ifndef PERMULEX_ARITH_DIGITS_MP_INTERNAL_H
+#define PERMULEX_ARITH_DIGITS_MP_INTERNAL_H
+
+#include <cstdint>
+
+#include "arith/digits/mp.h"
+#include "arith/digits/mp_tune.h"
+
+// ---------------------------------------------------------------------------
+// Choosers
+// ---------------------------------------------------------------------------
+
+// The methods of mpProduct, each named for what productWithScratch runs.
+enum MpProductMethod {
+  mpProductZero,              // vdigits = 0: w = 0
+  mpProductSingleDigit,       // vdigits = 1: mpMultiplyDigit
+  mpProductSchoolbook,        // mpMultiply
+  mpProductRectangular,       // udigits > vdigits, schoolbook row by row
+  mpProductUnbalanced,        // mpUnbalancedProduct
+  mpProductKaratsuba,         // mpKaratsubaProduct
+  mpProductToom3,             // mpToom3Product
+  mpProductNtt,               // mpNttProduct
+  mpProductSquareSchoolbook,  // mpSchoolbookSquare
+  mpProductSquareKaratsuba,   // mpKaratsubaProduct of u by u
+  mpProductSquareToom3,       // mpToom3Product of u by u
+  mpProductSquareNtt          // mpNttProduct of u by u
+};
+
+// The method of a product of udigits by vdigits digits, udigits >= vdigits;
+// `square` when u and v are one array of one count. Every recursive step
+// of every method goes back through this choice.
+MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bool square);
+
+enum MpDivideMethod {
+  mpDivideKnuth,     // mpDivide
+  mpDivideRecursive  // mpDivideFast
+};
+
+// The method of dividing a dividend of dividendDigits significant digits by
+// a divisor of divisorDigits (both counts of significant digits): the
+// recursive division from mpDivideRecursiveCutoff digits of divisor and of
+// quotient on.
+MpDivideMethod mpChooseDivision(std::uint32_t dividendDigits, std::uint32_t divisorDigits);
+
+enum MpDecimalMethod {
+  mpDecimalBytes,         // the byte-string conversions (mp_conv.cpp)
+  mpDecimalDivideConquer  // the divide-and-conquer ones (mp_conv_fast.cpp)
+};
+
+// The method of mpToDecimalText and mpPrintDecimal for a value of
+// `significant` significant digits.
+MpDecimalMethod mpChooseWriting(std::uint32_t significant);
+
+// The method of mpFromDecimalText for a literal of `chars` decimal digits.
+MpDecimalMethod mpChooseReading(std::uint32_t chars);
+
+// ---------------------------------------------------------------------------
+// Multiplication methods (mp_mul_fast.cpp, mp_ntt.cpp)
+// ---------------------------------------------------------------------------
+
+// The largest udigits + vdigits of mpNttProduct: 3 * 2^22.
+extern const std::uint32_t mpNttMaxDigits;
+
+// All 2*ndigits digits of w = u * u by schoolbook, each cross product formed
+// once. w must not overlap u.
+void mpSchoolbookSquare(Digit *w, const Digit *u, std::uint32_t ndigits);
+
+// All 2*ndigits digits of w = u * v by one Karatsuba step (ndigits >= 2),
+// the three half products through mpProduct's choice. w must not overlap u
+// or v; u may be v (a square: the middle product is a square too).
+void mpKaratsubaProduct(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
+
+// All 2*ndigits digits of w = u * v by one Toom-3 step (ndigits >= 5), the
+// five point products through mpProduct's choice. Same rules as
+// mpKaratsubaProduct.
+void mpToom3Product(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
+
+// All udigits + vdigits digits of w = u * v for udigits > vdigits >= 1: u is
+// cut into pieces of vdigits digits (the last one shorter), each product
+// through mpProduct's choice. w must not overlap u or v.
+void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                         std::uint32_t vdigits);
+
+// All udigits + vdigits digits of w = u * v by the transform, for
+// udigits + vdigits <= mpNttMaxDigits (any shapes, 0 included). w must not
+// overlap u or v; u may be v (a square: one forward transform per prime).
+// The transform length N is the least 2^k or 3*2^k at or above
+// udigits + vdigits; allocates 16 bytes (12 for a square) per point and 12
+// bytes per point of its power-of-two part for the root tables. Its inner
+// loops are built for AVX2 and for the baseline instruction set, with the
+// same results; the loader picks one.
+void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                  std::uint32_t vdigits);
+
+// ---------------------------------------------------------------------------
+// Steps of the divisions (mp_div.cpp, mp_div_fast.cpp)
+// ---------------------------------------------------------------------------
+
+// Subtracts q * v from the (n+1)-digit value (top, w[n-1], ..., w[0]); w gets
+// the low n digits, the top digit of the difference mod 2^32 is returned.
+// With q = 0 returns top and leaves w alone. A step of mpDivide.
+Digit mpMultiplySubtract(Digit top, Digit *w, const Digit *v, Digit q, std::uint32_t n);
+
+// 1 if qhat * vnext > rhat * 2^32 + unext, else 0. A step of mpDivide.
+int mpTrialQuotientTooLarge(Digit qhat, Digit rhat, Digit vnext, Digit unext);
+
+// One Newton step for a reciprocal of v (n digits). s (sdigits digits)
+// approximates 2^(32(n+h)) / v; with D = 2^(32(n+h)) - v * s, whose top
+// digit within n + h + 1 digits is 0 or all ones (|D| is about 2^(32n)),
+// x (room digits, zero on entry) receives
+//   s * 2^(32 l) + sign(D) * floor(s * |D| / 2^(32 shift))   mod 2^(32 room).
+// The callers choose l, h and shift so that this is the next, twice as
+// precise, reciprocal. x does not overlap v or s. Allocates scratch (fatal
+// on failure).
+void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const Digit *v,
+                            std::uint32_t n, const Digit *s, std::uint32_t sdigits, std::uint32_t h,
+                            std::uint32_t shift);
+
+// ---------------------------------------------------------------------------
+// Decimal conversion methods (mp_conv.cpp, mp_conv_fast.cpp). Divide and
+// conquer by the powers 10^(9*2^k), with base-10^9 leaves; same results and
+// contracts as the byte-string conversions, which stay the path for small
+// values and the reference of the tests.
+// ---------------------------------------------------------------------------
+
+// mpToDecimalText's contract: text filled with '0' and terminated at
+// textmax-1 first, then the leading min(len, textmax-1) digits and a
+// terminator after them; zero is "0". Returns len, the full number of
+// decimal digits (1 for zero), whatever textmax is. text may be null.
+std::uint32_t mpToDecimalTextFast(const Digit *a, std::uint32_t ndigits, char *text,
+                                  std::uint32_t textmax);
+
+// mpPrintDecimal's output (prefix, the decimal value, suffix, each through
+// printf "%s"), converting once into a buffer sized from the digit count.
+void mpPrintDecimalFast(const char *prefix, const Digit *a, std::uint32_t ndigits,
+                        const char *suffix);
+
+// mpFromDecimalText's contract: a = the value of the digits after the blanks,
+// mod 2^(32*ndigits), digits above it zero; *end (if end is given) = first
+// character after the digits, or text when none was read. Returns 0 when no
+// digit was read, else mpDecimalTextCount(text, end of the digits, ndigits).
+std::uint32_t mpFromDecimalTextFast(Digit *a, std::uint32_t ndigits, const char *text,
+                                    const char **end);
+
+// The byte-string conversions (mp_conv.cpp), with exactly the contracts of
+// mpToDecimalText and mpFromDecimalText: the path for small values behind
+// the dispatch of those two, and the reference the fast paths are tested
+// against. Quadratic in the length of the number. mpFromDecimalTextBytes
+// sizes its accumulator from the digits present, not from the whole text.
+std::uint32_t mpToDecimalTextBytes(const Digit *a, std::uint32_t ndigits, char *text,
+                                   std::uint32_t textmax);
+std::uint32_t mpFromDecimalTextBytes(Digit *a, std::uint32_t ndigits, const char *text,
+                                     const char **end);
+
+// min(ndigits, ceil(strlen(text)/8)), the count the decimal readers return,
+// where text .. scanned is already known to hold no terminator. Scans only
+// as far as the count can still grow (8*(ndigits-1)+1 characters).
+std::uint32_t mpDecimalTextCount(const char *text, const char *scanned, std::uint32_t ndigits);
+
+// ---------------------------------------------------------------------------
+// Inline kernels, for the hot loops of the layer's own files
+// ---------------------------------------------------------------------------
+
+// p[1] * 2^32 + p[0] = x * y, the body of mpDigitProduct. The four products
+// of 16-bit halves each fit in a Digit; only the middle sum x0*y1 + x1*y0 can
+// exceed 32 bits, and its carry is worth 2^16 in the high Digit. The high
+// Digit never wraps: x*y <= (2^32-1)^2 leaves it at most 2^32 - 2.
+inline void mpDigitProductInline(Digit p[2], Digit x, Digit y) {
+  const Digit x0 = x & 0xffffu;
+  const Digit x1 = x >> 16;
+  const Digit y0 = y & 0xffffu;
+  const Digit y1 = y >> 16;
+  const Digit cross = x1 * y0;
+  const Digit middle = x0 * y1 + cross;
+  Digit carry = (middle < cross ? 0x10000u : 0u) + (middle >> 16);
+  const Digit middleLow = middle << 16;
+  const Digit low = x0 * y0 + middleLow;
+  if (low < middleLow) {
+    carry += 1;
+  }
+  p[0] = low;
+  p[1] = x1 * y1 + carry;
+}
+
+#endif

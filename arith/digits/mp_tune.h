@@ -1,0 +1,82 @@
+// The size cutoffs of the digit layer, each listed once.
+//
+// Every entry is X(name, value): the name the code uses and the value the
+// shipped program is built with. In the shipped program (PERMULEX_TUNABLE
+// not defined) each is an `inline constexpr std::uint32_t`, so the choices
+// of method fold into the code and the library keeps no state at all. The
+// test, sanitizer, fuzz and calibration builds compile the same sources
+// with PERMULEX_TUNABLE defined; there each is an `extern std::uint32_t`
+// (defined in mp_tune.cpp with the same value), which the tests lower
+// through testing_support::TunableGuard and the calibration program sweeps.
+//
+// Each entry's comment gives its unit and the command that measures it:
+//   cmake --workflow --preset calibrate
+//   taskset -c 1 build/calibrate/bench/calibrate <name>
+// prints, for the sizes around the cutoff, the time of the method below it
+// and of the method above it on random operands, and the crossover.
+#ifndef PERMULEX_ARITH_DIGITS_MP_TUNE_H
+#define PERMULEX_ARITH_DIGITS_MP_TUNE_H
+
+#include <cstdint>
+
+// clang-format off
+#define PERMULEX_MP_TUNABLES(X)                                                                    \
+  /* Products (mpChooseProduct). Unit: digits of the shorter operand; of the  */                   \
+  /* operand for squares. From each cutoff on the upper method is taken.      */                   \
+  /* Karatsuba over schoolbook.     calibrate mpKaratsubaCutoff               */                   \
+  X(mpKaratsubaCutoff, 16)                                                                         \
+  /* Toom-3 over Karatsuba (5 digits at the least). calibrate mpToom3Cutoff   */                   \
+  X(mpToom3Cutoff, 100)                                                                            \
+  /* The transform over Toom-3.     calibrate mpNttCutoff                     */                   \
+  X(mpNttCutoff, 110)                                                                              \
+  /* Squares: Karatsuba over the schoolbook square. calibrate mpSquareKaratsubaCutoff */           \
+  X(mpSquareKaratsubaCutoff, 40)                                                                   \
+  /* Squares: Toom-3 over Karatsuba. calibrate mpSquareToom3Cutoff            */                   \
+  X(mpSquareToom3Cutoff, 125)                                                                      \
+  /* Squares: the transform over Toom-3. calibrate mpSquareNttCutoff          */                   \
+  X(mpSquareNttCutoff, 125)                                                                        \
+  /* Unit: udigits + vdigits. Larger products are split (a Karatsuba step or  */                   \
+  /* unbalanced pieces) before the transform, which bounds its memory; at     */                   \
+  /* most mpNttMaxDigits. A memory bound, measured at factorial(10^7) with    */                   \
+  /* /usr/bin/time -v build/release/permulex -q 'factorial(10000000)'.        */                   \
+  X(mpNttSplitDigits, 1u << 22)                                                                    \
+  /* Division (mpChooseDivision). Unit: significant digits of the divisor and */                   \
+  /* of the quotient, both at least this: recursive division over mpDivide.   */                   \
+  /* calibrate mpDivideRecursiveCutoff                                        */                   \
+  X(mpDivideRecursiveCutoff, 24)                                                                   \
+  /* Unit: digits of a block of the recursive division; blocks of at most     */                   \
+  /* this many (or of an odd count) are divided by mpDivide. Values below 1   */                   \
+  /* act as 1. calibrate mpDivideBaseCutoff                                   */                   \
+  X(mpDivideBaseCutoff, 24)                                                                        \
+  /* Unit: digits of the divisor; reciprocals of at most this many digits    */                    \
+  /* (or fewer than 4) come from one division, longer ones from Newton's     */                    \
+  /* iteration. Values below 2 act as 2. calibrate mpReciprocalBaseCutoff    */                    \
+  X(mpReciprocalBaseCutoff, 48)                                                                    \
+  /* Writing decimal (mpChooseWriting). Unit: significant digits of the value */                   \
+  /* from which divide and conquer is taken. calibrate mpToDecimalFastCutoff  */                   \
+  X(mpToDecimalFastCutoff, 3)                                                                      \
+  /* Unit: digits of a node written by repeated division by 10^9.            */                    \
+  /* calibrate mpToDecimalLeafDigits                                          */                   \
+  X(mpToDecimalLeafDigits, 32)                                                                     \
+  /* Reading decimal (mpChooseReading). Unit: decimal characters of the       */                   \
+  /* literal from which divide and conquer is taken.                          */                   \
+  /* calibrate mpFromDecimalFastCutoff                                        */                   \
+  X(mpFromDecimalFastCutoff, 30)                                                                   \
+  /* Unit: characters of a run read nine at a time.                           */                   \
+  /* calibrate mpFromDecimalLeafChars                                         */                   \
+  X(mpFromDecimalLeafChars, 360)
+// clang-format on
+
+// The two forms of a tunable, for this list and for the evaluator's
+// (eval/eval_tune.h).
+#ifdef PERMULEX_TUNABLE
+#define PERMULEX_DECLARE_TUNABLE(name, value) extern std::uint32_t name;
+#define PERMULEX_DEFINE_TUNABLE(name, value) std::uint32_t name = value;
+#else
+#define PERMULEX_DECLARE_TUNABLE(name, value) inline constexpr std::uint32_t name = value;
+#define PERMULEX_DEFINE_TUNABLE(name, value)
+#endif
+
+PERMULEX_MP_TUNABLES(PERMULEX_DECLARE_TUNABLE)
+
+#endif

@@ -1,0 +1,30 @@
+// The size cutoffs of the combinatorial functions, each listed once, by the
+// mechanism of the digit layer's list (arith/digits/mp_tune.h): constants
+// in the shipped program, variables (eval_tune.cpp) in the test, sanitizer,
+// fuzz and calibration builds. Each entry's comment gives its unit and the
+// command that measures it (taskset -c 1 build/calibrate/bench/calibrate
+// <name>, after cmake --workflow --preset calibrate).
+#ifndef PERMULEX_EVAL_EVAL_TUNE_H
+#define PERMULEX_EVAL_EVAL_TUNE_H
+
+#include "arith/digits/mp_tune.h"
+
+// clang-format off
+#define PERMULEX_EVAL_TUNABLES(X)                                                                  \
+  /* Unit: k. calcPermutations takes permutationsByTree from k on.            */                   \
+  /* calibrate permutationsTreeCutoff                                         */                   \
+  X(permutationsTreeCutoff, 16)                                                                    \
+  /* Unit: the smaller s of k and n - k. calcBinomial takes binomialByPrimes  */                   \
+  /* or binomialByQuotient from s on. calibrate binomialFastCutoff            */                   \
+  X(binomialFastCutoff, 16)                                                                        \
+  /* Unit: n. The largest n whose primes binomialByPrimes sieves (n/16 bytes  */                   \
+  /* of sieve); a memory bound, not a timing.                                 */                   \
+  X(binomialSieveLimit, 1u << 27)                                                                  \
+  /* Unit: n / s. Up to this ratio binomialByPrimes, above it                 */                   \
+  /* binomialByQuotient. calibrate binomialPrimesRatio                        */                   \
+  X(binomialPrimesRatio, 400)
+// clang-format on
+
+PERMULEX_EVAL_TUNABLES(PERMULEX_DECLARE_TUNABLE)
+
+#endif
