@@ -1,7 +1,14 @@
 // Timings of the combinatorial functions as the evaluator calls them
 // (computation only; printing is measured by BM_mpToDecimalText and by
-// bench/peers).
+// bench/peers), each beside GMP doing the same work in the same process:
+// mpz_fac_ui, mpz_bin_uiui, and for permutations a balanced product tree of
+// mpz_mul over n - k + 1 .. n (GMP has no function of its own for it).
+// GMP is linked into this program only, as a yardstick.
+//
+// bench/combinatorics runs it pinned, interleaved, with medians, and prints
+// the ratios (with Python 3's math.factorial, comb and perm beside them).
 #include <benchmark/benchmark.h>
+#include <gmp.h>
 
 #include <cstdint>
 
@@ -10,59 +17,161 @@
 
 namespace {
 
-void BM_calcFactorial(benchmark::State &state) {
-  int n = static_cast<int>(state.range(0));
-  QnInt *result = qnNew();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(calcFactorial(result, n));
-    benchmark::ClobberMemory();
-  }
-  state.counters["digits"] = result->ndigits;
-  qnFree(&result);
-}
-BENCHMARK(BM_calcFactorial)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
-
-// binomial(n, n/2): the widest coefficient for its n.
-void BM_calcBinomial(benchmark::State &state) {
+void ours(benchmark::State &state, int (*function)(QnInt *, int, int)) {
   int n = static_cast<int>(state.range(0));
   int k = static_cast<int>(state.range(1));
   QnInt *result = qnNew();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(calcBinomial(result, n, k));
+    benchmark::DoNotOptimize(function(result, n, k));
     benchmark::ClobberMemory();
   }
   state.counters["digits"] = result->ndigits;
   qnFree(&result);
 }
-BENCHMARK(BM_calcBinomial)
-    ->Args({100, 50})
-    ->Args({1000, 500})
-    ->Args({10000, 5000})
-    ->Args({100000, 50000})
-    ->Unit(benchmark::kMillisecond);
 
-void BM_calcPermutations(benchmark::State &state) {
-  int n = static_cast<int>(state.range(0));
-  int k = static_cast<int>(state.range(1));
+int factorialOf(QnInt *result, int n, int) {
+  return calcFactorial(result, n);
+}
+
+void BM_factorial(benchmark::State &state) {
+  ours(state, factorialOf);
+}
+void BM_binomial(benchmark::State &state) {
+  ours(state, calcBinomial);
+}
+void BM_permutations(benchmark::State &state) {
+  ours(state, calcPermutations);
+}
+
+// The two factorial paths on their own, for calcFactorial's cutoff between
+// them (factorialSwingCutoff).
+void BM_factorialRange(benchmark::State &state) {
+  QnInt *result = qnNew();
+  QnInt *top = qnNew();
+  QnInt *bottom = qnNew();
+  qnSetDigit(top, static_cast<Digit>(state.range(0)));
+  for (auto _ : state) {
+    productRange(result, top, bottom);
+    benchmark::ClobberMemory();
+  }
+  qnFree(&bottom);
+  qnFree(&top);
+  qnFree(&result);
+}
+
+void BM_factorialSwing(benchmark::State &state) {
   QnInt *result = qnNew();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(calcPermutations(result, n, k));
+    factorialBySwing(result, static_cast<int>(state.range(0)));
     benchmark::ClobberMemory();
   }
-  state.counters["digits"] = result->ndigits;
   qnFree(&result);
 }
-BENCHMARK(BM_calcPermutations)
-    ->Args({1000, 100})
-    ->Args({10000, 1000})
-    ->Args({100000, 10000})
-    ->Args({1000000, 10000})
-    ->Unit(benchmark::kMillisecond);
+
+void BM_gmp_factorial(benchmark::State &state) {
+  mpz_t z;
+  mpz_init(z);
+  for (auto _ : state) {
+    mpz_fac_ui(z, static_cast<unsigned long>(state.range(0)));
+    benchmark::ClobberMemory();
+  }
+  mpz_clear(z);
+}
+
+void BM_gmp_binomial(benchmark::State &state) {
+  mpz_t z;
+  mpz_init(z);
+  for (auto _ : state) {
+    mpz_bin_uiui(z, static_cast<unsigned long>(state.range(0)),
+                 static_cast<unsigned long>(state.range(1)));
+    benchmark::ClobberMemory();
+  }
+  mpz_clear(z);
+}
+
+// z = (low + 1) * ... * high, balanced; runs of up to 16 factors by mpz_mul_ui.
+void gmpRange(mpz_t z, unsigned long low, unsigned long high) {
+  if (high - low <= 16) {
+    mpz_set_ui(z, 1);
+    for (unsigned long f = low + 1; f <= high; ++f)
+      mpz_mul_ui(z, z, f);
+    return;
+  }
+  unsigned long middle = low + (high - low) / 2;
+  mpz_t upper;
+  mpz_init(upper);
+  gmpRange(z, low, middle);
+  gmpRange(upper, middle, high);
+  mpz_mul(z, z, upper);
+  mpz_clear(upper);
+}
+
+void BM_gmp_permutations(benchmark::State &state) {
+  mpz_t z;
+  mpz_init(z);
+  unsigned long n = static_cast<unsigned long>(state.range(0));
+  unsigned long k = static_cast<unsigned long>(state.range(1));
+  for (auto _ : state) {
+    gmpRange(z, n - k, n);
+    benchmark::ClobberMemory();
+  }
+  mpz_clear(z);
+}
+
+// The workloads of the targets, and small n where the running products and
+// the factorial's range product stay.
+#define FACTORIAL_ARGS     \
+  Args({10, 0})            \
+      ->Args({20, 0})      \
+      ->Args({50, 0})      \
+      ->Args({100, 0})     \
+      ->Args({200, 0})     \
+      ->Args({500, 0})     \
+      ->Args({1000, 0})    \
+      ->Args({10000, 0})   \
+      ->Args({100000, 0})  \
+      ->Args({1000000, 0}) \
+      ->Args({10000000, 0})
+#define BINOMIAL_ARGS            \
+  Args({100, 50})                \
+      ->Args({1000, 500})        \
+      ->Args({10000, 5000})      \
+      ->Args({100000, 50000})    \
+      ->Args({1000000, 500000})  \
+      ->Args({2000000, 1000000}) \
+      ->Args({1000000, 1000})    \
+      ->Args({10000000, 100000})
+#define PERMUTATIONS_ARGS       \
+  Args({1000, 100})             \
+      ->Args({10000, 1000})     \
+      ->Args({100000, 10000})   \
+      ->Args({1000000, 100000}) \
+      ->Args({10000000, 1000000})
+
+#define FACTORIAL_CUTOFF_ARGS \
+  Arg(2)                      \
+      ->Arg(5)                \
+      ->Arg(10)               \
+      ->Arg(20)               \
+      ->Arg(50)               \
+      ->Arg(100)              \
+      ->Arg(150)              \
+      ->Arg(200)              \
+      ->Arg(300)              \
+      ->Arg(400)              \
+      ->Arg(600)              \
+      ->Arg(800)              \
+      ->Arg(1200)             \
+      ->Arg(2000)
+BENCHMARK(BM_factorialRange)->FACTORIAL_CUTOFF_ARGS;
+BENCHMARK(BM_factorialSwing)->FACTORIAL_CUTOFF_ARGS;
+
+BENCHMARK(BM_factorial)->FACTORIAL_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gmp_factorial)->FACTORIAL_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_binomial)->BINOMIAL_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gmp_binomial)->BINOMIAL_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_permutations)->PERMUTATIONS_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gmp_permutations)->PERMUTATIONS_ARGS->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -68,6 +68,11 @@ int calcFactorial(QnInt *result, int n) {
     qnSetZero(result);
     return 1;
   }
+  // Large n: the odd part by the prime swing, same value and count.
+  if (static_cast<std::uint32_t>(n) >= factorialSwingCutoff) {
+    factorialBySwing(result, n);
+    return 0;
+  }
   QnInt *top = qnNew();
   QnInt *bottom = qnNew();
   qnSetDigit(top, static_cast<Digit>(n));

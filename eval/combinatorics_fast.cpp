@@ -1,27 +1,35 @@
-// Fast paths of the combinatorial functions, for large k. They give the
-// same values as the running products, with the same (trimmed) counts.
+// Fast paths of the combinatorial functions, for large arguments. They give
+// the same values as the reference paths (the range product and the running
+// products), with the same (trimmed) counts.
 //
-// permutations(n, k) = (n-k+1) * ... * n as a balanced product tree: the
-// leaves pack consecutive factors into single Digits while they fit, and
-// each level multiplies operands of about equal size, where the fast
-// multiplication pays.
+// All three end in one product tree (multiplyLeaves): the factors are packed
+// into single Digits while their product fits (the leaves), runs of a few
+// leaves are multiplied by single-digit steps, and then each level of the
+// tree multiplies neighbouring runs, so the large multiplications see
+// operands of about equal size, where the fast multiplication pays. The tree
+// works in two arrays of one Digit per leaf and allocates nothing per node.
 //
-// binomial(n, k) as a product of prime powers. By Legendre's formula the
-// exponent of a prime p in n! is sum_i floor(n / p^i), so the exponent of p
-// in C(n, k) = n! / (k! (n-k)!) is
+// factorial(n) = 2^(n - popcount(n)) * odd(n), odd(n) the odd part of n!,
+// by the prime swing. With swing(m) = m! / floor(m/2)!^2,
+//   odd(m) = odd(floor(m/2))^2 * oddswing(m),
+// and by Legendre's formula the exponent of an odd prime p in swing(m) is
+//   sum_i (floor(m/p^i) - 2 floor(m/(2 p^i))) = sum_i (floor(m/p^i) mod 2),
+// one bit per power p^i <= m, so p^e <= m and every prime gives one
+// factor of at most m. odd(n) is built from the small end, m = n >> j for
+// j falling to 0: a square and one product by oddswing(m) per halving.
+//
+// binomial(n, k) as a product of prime powers: the exponent of p in
+// C(n, k) = n! / (k! (n-k)!) is
 //   e_p = sum_i (floor(n/p^i) - floor(k/p^i) - floor((n-k)/p^i)),
 // each term 0 or 1 (Kummer: the carries when k and n-k are added in base
-// p). The primes up to n come from a sieve of Eratosthenes over the odd
-// numbers; the prime powers are packed into single Digits and multiplied in
-// a balanced tree. This avoids the exact divisions of the running product
-// and the large quotient of n! by k! (n-k)!. Where n is large against
-// s, the smaller of k and n - k, the sieve would cost more than the product,
-// and the binomial is instead the exact quotient of two balanced products,
+// p), so again p^e <= n. This avoids the exact divisions of the running
+// product and the large quotient of n! by k! (n-k)!. Where n is large
+// against s, the smaller of k and n - k, the sieve would cost more than the
+// product, and the binomial is instead the exact quotient of two products,
 // (n-s+1) * ... * n / s!.
 //
+// The primes come from one sieve of Eratosthenes over the odd numbers.
 // Work arrays come from mpAlloc and go back through mpFree (wiped).
-#include <cstdlib>
-
 #include "eval/eval.h"
 
 // The cutoffs (eval/eval_tune.h). permutationsTreeCutoff and
@@ -39,23 +47,128 @@
 // n = 10^3 .. 10^7 and s = 8 .. n/2 put the crossing at n/s between 200
 // (n = 10^5) and 1200 (n = 10^7); 400 is within 15% of the better path
 // across it.
+// factorialSwingCutoff, in n: timing both paths (bench_combinatorics
+// BM_factorialRange, BM_factorialSwing) for n = 2 .. 2000 found the swing
+// 3 to 12 times faster at every n: the range product makes four objects per
+// node, and for n < 3 the swing is a single copy. So from 0 on; the range
+// product stays as the reference.
 
 namespace {
 
-// A product under construction: digits[0 .. count) with count significant.
-struct DigitRun {
-  Digit *digits;
-  std::uint32_t count;
+// ---------------------------------------------------------------------------
+// The sieve: bit b of word w stands for the odd number 2 (32 w + b) + 1 and
+// is set when that number is not a prime (1 included).
+// ---------------------------------------------------------------------------
+
+struct OddSieve {
+  Digit *words;
+  std::uint32_t count;  // words allocated
+  std::uint32_t limit;  // the largest number sieved
 };
 
-// Leaves: Digits whose product is wanted, each a product of several small
-// factors packed while it fits in 32 bits.
+// The odd primes up to limit (< 2^31). 32 numbers per word: limit/64 + 1
+// words.
+void newSieve(OddSieve *sieve, std::uint32_t limit) {
+  std::uint32_t bits = limit / 2 + 1;  // the odd numbers 1, 3, .., up to limit
+  sieve->count = bits / 32 + 1;
+  sieve->words = mpAlloc(sieve->count);
+  sieve->limit = limit;
+  Digit *w = sieve->words;
+  w[0] = 1;  // 1 is not a prime
+  // p <= limit / p keeps p * p below 2^31, and m + 2p stays below 2^32.
+  for (std::uint32_t p = 3; p <= limit / p; p += 2) {
+    std::uint32_t i = p / 2;
+    if ((w[i / 32] >> (i % 32)) & 1u)
+      continue;
+    for (std::uint32_t m = p * p; m <= limit; m += 2 * p) {
+      std::uint32_t j = m / 2;
+      w[j / 32] |= Digit{1} << (j % 32);
+    }
+  }
+}
+
+void freeSieve(OddSieve *sieve) {
+  mpFree(sieve->words, sieve->count);
+  sieve->words = nullptr;
+  sieve->count = 0;
+}
+
+// Walks the odd primes of a sieve in increasing order up to a bound.
+struct PrimeCursor {
+  const Digit *words;
+  std::uint32_t word;   // index of the word being read
+  Digit pending;        // the primes of that word not yet returned, as bits
+  std::uint32_t bound;  // the largest number returned
+};
+
+void startPrimes(PrimeCursor *cursor, const OddSieve *sieve, std::uint32_t bound) {
+  cursor->words = sieve->words;
+  cursor->word = 0;
+  cursor->pending = ~sieve->words[0];
+  cursor->bound = bound < sieve->limit ? bound : sieve->limit;
+}
+
+// The next odd prime, or 0 after the last one at or below the bound.
+std::uint32_t nextPrime(PrimeCursor *cursor) {
+  while (cursor->pending == 0) {
+    // The word's first number 64 w + 1; bound < 2^31, so w < 2^25.
+    if (cursor->word >= cursor->bound / 64)
+      return 0;
+    ++cursor->word;
+    cursor->pending = ~cursor->words[cursor->word];
+  }
+  std::uint32_t bit = static_cast<std::uint32_t>(__builtin_ctz(cursor->pending));
+  cursor->pending &= cursor->pending - 1;
+  std::uint32_t p = 2 * (32 * cursor->word + bit) + 1;
+  if (p > cursor->bound) {
+    cursor->pending = 0;
+    cursor->word = cursor->bound / 64;
+    return 0;
+  }
+  return p;
+}
+
+// The number of odd primes up to bound: an upper bound on the leaves that
+// one factor per prime needs.
+std::uint32_t countPrimes(const OddSieve *sieve, std::uint32_t bound) {
+  if (bound > sieve->limit)
+    bound = sieve->limit;
+  std::uint32_t last = bound / 2;  // index of the largest odd number <= bound
+  std::uint32_t total = 0;
+  for (std::uint32_t w = 0; w < last / 32; ++w)
+    total += 32 - static_cast<std::uint32_t>(__builtin_popcount(sieve->words[w]));
+  std::uint32_t tail = last % 32 + 1;  // bits of the last word in range
+  Digit mask = tail == 32 ? ~Digit{0} : (Digit{1} << tail) - 1;
+  total += tail - static_cast<std::uint32_t>(__builtin_popcount(sieve->words[last / 32] & mask));
+  return total;
+}
+
+// ---------------------------------------------------------------------------
+// Leaves and the product tree.
+// ---------------------------------------------------------------------------
+
+// Digits whose product is wanted, each a product of several factors packed
+// while it fits in 32 bits. capacity is fixed by the caller.
 struct LeafList {
   Digit *leaves;
   std::uint32_t count;
   std::uint32_t capacity;
 };
 
+void newLeafList(LeafList *list, std::uint32_t capacity) {
+  list->capacity = capacity < 1 ? 1 : capacity;
+  list->leaves = mpAlloc(list->capacity);
+  list->count = 0;
+}
+
+void freeLeafList(LeafList *list) {
+  mpFree(list->leaves, list->capacity);
+  list->leaves = nullptr;
+  list->count = 0;
+  list->capacity = 0;
+}
+
+// Appends a factor >= 1; the caller's capacity covers one leaf per factor.
 void appendFactor(LeafList *list, Digit factor) {
   if (list->count > 0) {
     Digit p[2];
@@ -65,135 +178,245 @@ void appendFactor(LeafList *list, Digit factor) {
       return;
     }
   }
-  if (list->count == list->capacity) {
-    // Grown by copying into a fresh array so the old one can be wiped.
-    std::uint32_t capacity = list->capacity * 2;
-    Digit *leaves = mpAlloc(capacity);
-    mpCopy(leaves, list->leaves, list->count);
-    mpFree(list->leaves, list->capacity);
-    list->leaves = leaves;
-    list->capacity = capacity;
-  }
   list->leaves[list->count++] = factor;
 }
 
-// The product of leaves[0 .. count), count >= 1, into a new array.
-void treeProduct(DigitRun *out, const Digit *leaves, std::uint32_t count) {
-  if (count <= 8) {
-    // A short run by single-digit steps; the product of count Digits has
-    // at most count digits.
-    Digit *digits = mpAlloc(count);
-    std::uint32_t used = 1;
-    digits[0] = leaves[0];
-    for (std::uint32_t i = 1; i < count; ++i) {
-      Digit carry = mpMultiplyDigit(digits, digits, leaves[i], used);
+// Leaves per run of the first stage, multiplied by single-digit steps.
+constexpr std::uint32_t runLeaves = 8;
+
+// out = the product of leaves[0 .. count), count >= 1; out has room for
+// count digits and overlaps nothing else. The leaves are overwritten (the
+// tree works in them). Returns the significant count of the product.
+//
+// Run r covers leaves [8r, 8r + 8) and its product, which has at most as
+// many digits as the run has leaves, is formed in place over them. Each
+// level then multiplies runs 2i and 2i + 1 of the level below into the other
+// work array at the offset of run 2i (a last run without partner is
+// copied); a node never outgrows its leaves, so the nodes of a level tile
+// the array as their leaves do. The last product goes straight into out.
+std::uint32_t multiplyLeaves(Digit *out, Digit *leaves, std::uint32_t count) {
+  std::uint32_t runs = (count + runLeaves - 1) / runLeaves;
+  Digit *used = mpAlloc(runs);  // significant digits of each node
+  for (std::uint32_t r = 0; r < runs; ++r) {
+    Digit *run = leaves + r * runLeaves;
+    std::uint32_t length = count - r * runLeaves < runLeaves ? count - r * runLeaves : runLeaves;
+    std::uint32_t digits = 1;
+    for (std::uint32_t i = 1; i < length; ++i) {
+      // run[i] is read before the carry may land on it (digits <= i).
+      Digit carry = mpMultiplyDigit(run, run, run[i], digits);
       if (carry != 0)
-        digits[used++] = carry;
+        run[digits++] = carry;
     }
-    out->digits = digits;
-    out->count = used;
-    return;
+    used[r] = digits;
   }
-  DigitRun low;
-  DigitRun high;
-  std::uint32_t half = count / 2;
-  treeProduct(&low, leaves, half);
-  treeProduct(&high, leaves + half, count - half);
-  std::uint32_t total = low.count + high.count;
-  Digit *digits = mpAlloc(total);
-  mpProduct(digits, high.digits, high.count, low.digits, low.count);
-  mpFree(high.digits, high.count);
-  mpFree(low.digits, low.count);
-  out->digits = digits;
-  out->count = mpSignificantDigits(digits, total);
+  if (runs == 1) {
+    mpCopy(out, leaves, used[0]);
+    std::uint32_t digits = used[0];
+    mpFree(used, runs);
+    return digits;
+  }
+  Digit *other = mpAlloc(count);
+  Digit *source = leaves;
+  Digit *target = other;
+  std::uint32_t span = runLeaves;  // leaves under each node of this level
+  std::uint32_t nodes = runs;
+  std::uint32_t result = 0;
+  while (nodes > 1) {
+    if (nodes == 2)
+      target = out;
+    std::uint32_t next = 0;
+    for (std::uint32_t i = 0; i + 1 < nodes; i += 2) {
+      const Digit *low = source + i * span;
+      const Digit *high = source + (i + 1) * span;
+      std::uint32_t total = used[i] + used[i + 1];
+      Digit *w = target + i * span;
+      if (used[i] >= used[i + 1])
+        mpProduct(w, low, used[i], high, used[i + 1]);
+      else
+        mpProduct(w, high, used[i + 1], low, used[i]);
+      used[next++] = mpSignificantDigits(w, total);
+    }
+    if (nodes % 2 == 1) {
+      mpCopy(target + (nodes - 1) * span, source + (nodes - 1) * span, used[nodes - 1]);
+      used[next++] = used[nodes - 1];
+    }
+    nodes = next;
+    span *= 2;  // count < 2^31 leaves, so span stays below 2^32
+    Digit *swap = source;
+    source = target;
+    target = swap;
+  }
+  result = used[0];
+  mpFree(other, count);
+  mpFree(used, runs);
+  return result;
 }
 
-// result = the product of the leaves (1 for none), trimmed. Releases the list.
-void storeProduct(QnInt *result, LeafList *list) {
+// result = value * 2^shift for the digits value[0 .. count), trimmed;
+// value must not lie in result.
+void storeShifted(QnInt *result, const Digit *value, std::uint32_t count, std::uint32_t shift) {
+  std::uint32_t low = shift / 32;
+  std::uint32_t total = low + count + 1;
+  result->ndigits = 0;
+  qn_resize(result, total);  // digits 0 .. total - 1 are zero now
+  Digit *d = result->digits;
+  mpCopy(d + low, value, count);
+  d[low + count] = mpShiftLeft(d + low, d + low, shift % 32, count);
+  result->ndigits = mpSignificantDigits(d, total);
+}
+
+// result = the product of the list's leaves (1 for none) times 2^shift.
+// Releases the list.
+void storeProduct(QnInt *result, LeafList *list, std::uint32_t shift) {
   if (list->count == 0) {
     qnSetDigit(result, 1);
+    if (shift != 0) {
+      Digit one = 1;
+      storeShifted(result, &one, 1, shift);
+    }
   } else {
-    DigitRun product;
-    treeProduct(&product, list->leaves, list->count);
-    qn_resize(result, product.count);
-    mpCopy(result->digits, product.digits, product.count);
-    result->ndigits = product.count;
-    mpFree(product.digits, product.count);
+    Digit *product = mpAlloc(list->count);
+    std::uint32_t digits = multiplyLeaves(product, list->leaves, list->count);
+    storeShifted(result, product, digits, shift);
+    mpFree(product, list->count);
   }
-  mpFree(list->leaves, list->capacity);
-  list->leaves = nullptr;
-  list->count = 0;
-  list->capacity = 0;
+  freeLeafList(list);
 }
 
-void newLeafList(LeafList *list, std::uint32_t expected) {
-  list->capacity = expected < 16 ? 16 : expected;
-  list->leaves = mpAlloc(list->capacity);
-  list->count = 0;
+// The factors bottom + 1 .. top into the list, each without its factors 2,
+// whose number is returned.
+std::uint32_t appendOddParts(LeafList *list, std::uint32_t bottom, std::uint32_t top) {
+  std::uint32_t twos = 0;
+  for (std::uint32_t f = bottom + 1; f <= top; ++f) {  // top < 2^31
+    std::uint32_t z = static_cast<std::uint32_t>(__builtin_ctz(f));
+    twos += z;
+    appendFactor(list, f >> z);
+  }
+  return twos;
 }
 
-// The factors bottom + 1 .. top into the list.
-void appendRange(LeafList *list, std::uint32_t bottom, std::uint32_t top) {
-  for (std::uint32_t f = bottom + 1; f <= top; ++f)
-    appendFactor(list, f);  // top < 2^31
+// The leaves of oddswing(m): for each odd prime p <= m, p^e with e the
+// number of odd quotients floor(m / p^i), i >= 1; p^e <= m.
+void appendOddSwing(LeafList *list, const OddSieve *sieve, std::uint32_t m) {
+  PrimeCursor cursor;
+  startPrimes(&cursor, sieve, m);
+  for (std::uint32_t p = nextPrime(&cursor); p != 0; p = nextPrime(&cursor)) {
+    std::uint32_t q = m / p;
+    if (q < p) {
+      // p^2 > m: one quotient.
+      if (q & 1u)
+        appendFactor(list, p);
+      continue;
+    }
+    Digit power = 1;
+    for (; q > 0; q /= p) {
+      if (q & 1u)
+        power *= p;  // a product of distinct p^i <= m, so below 2^31
+    }
+    if (power != 1)
+      appendFactor(list, power);
+  }
 }
 
-// Odd-number sieve: bit i of `composite` stands for 2i + 1.
-bool isMarked(const unsigned char *composite, std::uint32_t odd) {
-  std::uint32_t i = odd / 2;
-  return (composite[i / 8] >> (i % 8)) & 1u;
+// A digit array with its significant count.
+struct Number {
+  Digit *digits;
+  std::uint32_t room;   // digits allocated
+  std::uint32_t count;  // significant digits
+};
+
+void freeNumber(Number *x) {
+  mpFree(x->digits, x->room);
+  x->digits = nullptr;
+  x->room = 0;
+  x->count = 0;
 }
 
 }  // namespace
 
+void factorialBySwing(QnInt *result, int n) {
+  const std::uint32_t un = static_cast<std::uint32_t>(n);
+  std::uint32_t halvings = 0;  // the largest j with (n >> j) >= 3
+  while ((un >> halvings) >= 6)
+    ++halvings;
+  Number x = {mpAlloc(1), 1, 1};
+  x.digits[0] = 1;  // odd(m) = 1 for m < 3
+  const std::uint32_t shift = un - static_cast<std::uint32_t>(__builtin_popcount(un));
+  if (un >= 3) {
+    OddSieve sieve;
+    newSieve(&sieve, un);
+    for (std::uint32_t j = halvings + 1; j-- > 0;) {
+      const std::uint32_t m = un >> j;
+      LeafList list;
+      newLeafList(&list, countPrimes(&sieve, m));
+      appendOddSwing(&list, &sieve, m);
+      // square = x^2
+      Number square = {mpAlloc(2 * x.count), 2 * x.count, 0};
+      mpProduct(square.digits, x.digits, x.count, x.digits, x.count);
+      square.count = mpSignificantDigits(square.digits, square.room);
+      freeNumber(&x);
+      if (list.count == 0) {
+        x = square;
+        freeLeafList(&list);
+        continue;
+      }
+      Number swing = {mpAlloc(list.count), list.count, 0};
+      swing.count = multiplyLeaves(swing.digits, list.leaves, list.count);
+      freeLeafList(&list);
+      x.room = square.count + swing.count;
+      x.digits = mpAlloc(x.room);
+      if (square.count >= swing.count)
+        mpProduct(x.digits, square.digits, square.count, swing.digits, swing.count);
+      else
+        mpProduct(x.digits, swing.digits, swing.count, square.digits, square.count);
+      x.count = mpSignificantDigits(x.digits, x.room);
+      freeNumber(&swing);
+      freeNumber(&square);
+    }
+    freeSieve(&sieve);
+  }
+  storeShifted(result, x.digits, x.count, shift);
+  freeNumber(&x);
+}
+
 void permutationsByTree(QnInt *result, int n, int k) {
   LeafList list;
-  newLeafList(&list, static_cast<std::uint32_t>(k) / 2 + 1);
-  appendRange(&list, static_cast<std::uint32_t>(n - k), static_cast<std::uint32_t>(n));
-  storeProduct(result, &list);
+  newLeafList(&list, static_cast<std::uint32_t>(k));
+  std::uint32_t twos =
+      appendOddParts(&list, static_cast<std::uint32_t>(n - k), static_cast<std::uint32_t>(n));
+  storeProduct(result, &list, twos);
 }
 
 void binomialByPrimes(QnInt *result, int n, int k) {
   const std::uint32_t un = static_cast<std::uint32_t>(n);
   const std::uint32_t uk = static_cast<std::uint32_t>(k);
   const std::uint32_t rest = un - uk;
+  // The exponent of 2, by the carries of k + (n - k) in base 2.
+  std::uint32_t twos = 0;
+  for (std::uint32_t a = un / 2, b = uk / 2, c = rest / 2; a > 0; a /= 2, b /= 2, c /= 2)
+    twos += a - b - c;
   LeafList list;
-  newLeafList(&list, 1024);
-  if (un >= 2) {
-    // Sieve the odd numbers up to n. n < 2^31, so no index or step here
-    // wraps.
-    std::uint32_t bits = un / 2 + 1;
-    std::uint32_t bytes = bits / 8 + 1;
-    unsigned char *composite = static_cast<unsigned char *>(std::calloc(bytes, 1));
-    if (composite == nullptr)
-      qnFatal("binomialByPrimes: Unable to allocate memory.");
-    for (std::uint32_t p = 3; p <= un / p; p += 2) {
-      if (isMarked(composite, p))
-        continue;
-      for (std::uint32_t m = p * p; m <= un; m += 2 * p) {
-        std::uint32_t i = m / 2;
-        composite[i / 8] = static_cast<unsigned char>(composite[i / 8] | (1u << (i % 8)));
-      }
-    }
-    for (std::uint32_t p = 2; p <= un; p = (p == 2) ? 3 : p + 2) {
-      if (p != 2 && isMarked(composite, p))
-        continue;
-      std::uint32_t exponent = 0;
-      for (std::uint32_t q = p;; q *= p) {
-        exponent += un / q - uk / q - rest / q;
-        if (q > un / p)
-          break;
-      }
-      for (std::uint32_t e = 0; e < exponent; ++e)
-        appendFactor(&list, p);
-    }
-    // The sieve reflects n, an operand, so it is wiped like the digits.
-    volatile unsigned char *wipe = composite;
-    for (std::uint32_t i = bytes; i-- > 0;)
-      wipe[i] = 0;
-    std::free(composite);
+  if (un < 3) {
+    newLeafList(&list, 1);
+    storeProduct(result, &list, twos);
+    return;
   }
-  storeProduct(result, &list);
+  OddSieve sieve;
+  newSieve(&sieve, un);
+  newLeafList(&list, countPrimes(&sieve, un));
+  PrimeCursor cursor;
+  startPrimes(&cursor, &sieve, un);
+  for (std::uint32_t p = nextPrime(&cursor); p != 0; p = nextPrime(&cursor)) {
+    Digit power = 1;
+    for (std::uint32_t a = un / p, b = uk / p, c = rest / p; a > 0; a /= p, b /= p, c /= p) {
+      if (a - b - c != 0)
+        power *= p;  // a product of distinct p^i <= n, so below 2^31
+    }
+    if (power != 1)
+      appendFactor(&list, power);
+  }
+  freeSieve(&sieve);
+  storeProduct(result, &list, twos);
 }
 
 void binomialByQuotient(QnInt *result, int n, int k) {
@@ -203,16 +426,19 @@ void binomialByQuotient(QnInt *result, int n, int k) {
     steps = un - steps;
   QnInt *numerator = qnNew();
   QnInt *denominator = qnNew();
+  QnInt *quotient = qnNew();
   QnInt *remainder = qnNew();
   LeafList list;
-  newLeafList(&list, steps / 2 + 1);
-  appendRange(&list, un - steps, un);
-  storeProduct(numerator, &list);
-  newLeafList(&list, steps / 4 + 1);
-  appendRange(&list, 1, steps);
-  storeProduct(denominator, &list);
-  qnDivide(result, remainder, numerator, denominator);
+  newLeafList(&list, steps);
+  std::uint32_t twos = appendOddParts(&list, un - steps, un);
+  storeProduct(numerator, &list, 0);
+  newLeafList(&list, steps);
+  twos -= appendOddParts(&list, 1, steps);  // the quotient is whole: fewer twos
+  storeProduct(denominator, &list, 0);
+  qnDivide(quotient, remainder, numerator, denominator);
+  storeShifted(result, quotient->digits, quotient->ndigits, twos);
   qnFree(&remainder);
+  qnFree(&quotient);
   qnFree(&denominator);
   qnFree(&numerator);
 }

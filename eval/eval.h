@@ -85,10 +85,16 @@ int calcPermutations(QnInt *result, int n, int k);
 // arrays are wiped before release.
 // ---------------------------------------------------------------------------
 
-// The cutoffs of calcPermutations and calcBinomial are listed in
+// The cutoffs of calcFactorial, calcPermutations and calcBinomial are listed in
 // eval/eval_tune.h (how each was measured: combinatorics_fast.cpp).
 
-// result = (n-k+1) * ... * n by a balanced product tree.
+// result = n! as 2^(n - popcount(n)) times its odd part, the odd part by the
+// prime swing: odd(m) = odd(floor(m/2))^2 * oddswing(m). Allocates n/16
+// bytes for the sieve.
+void factorialBySwing(QnInt *result, int n);
+
+// result = (n-k+1) * ... * n by a balanced product tree of the odd parts
+// of the factors, shifted by their factors 2.
 void permutationsByTree(QnInt *result, int n, int k);
 
 // result = n choose k as the product of p^e over the primes p <= n, e from

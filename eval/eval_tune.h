@@ -22,7 +22,10 @@
   X(binomialSieveLimit, 1u << 27)                                                                  \
   /* Unit: n / s. Up to this ratio binomialByPrimes, above it                 */                   \
   /* binomialByQuotient. calibrate binomialPrimesRatio                        */                   \
-  X(binomialPrimesRatio, 400)
+  X(binomialPrimesRatio, 400)                                                                      \
+  /* Unit: n. calcFactorial takes factorialBySwing from n on (productRange    */                   \
+  /* below). bench_combinatorics BM_factorialRange, BM_factorialSwing         */                   \
+  X(factorialSwingCutoff, 0)
 // clang-format on
 
 PERMULEX_EVAL_TUNABLES(PERMULEX_DECLARE_TUNABLE)

@@ -43,6 +43,19 @@ std::vector<Digit> digitsOf(const mpz_t z) {
   return testing_support::fromMpz(z, static_cast<std::uint32_t>(count));
 }
 
+std::vector<Digit> gmpFactorial(unsigned n) {
+  mpz_t z;
+  mpz_init(z);
+  mpz_fac_ui(z, n);
+  std::vector<Digit> d = digitsOf(z);
+  mpz_clear(z);
+  return d;
+}
+
+int factorialOf(QnInt *result, int n, int) {
+  return calcFactorial(result, n);
+}
+
 std::vector<Digit> gmpBinomial(unsigned n, unsigned k) {
   mpz_t z;
   mpz_init(z);
@@ -162,6 +175,43 @@ TEST_F(FastCombinatorics, LargeArgumentsMatchGmpAroundTheShippedCutoffs) {
       EXPECT_EQ(permutations.digits,
                 gmpPermutations(static_cast<unsigned>(c.n), static_cast<unsigned>(c.k)));
     }
+  }
+}
+
+// The swing's special cases: n below, at and above the small primes (whose
+// powers carry exponents above 1), powers of two and one below (the halvings
+// end on 3, 4 or 5, and the shift n - popcount(n) is largest or smallest),
+// and runs of trailing ones in binary.
+TEST_F(FastCombinatorics, FactorialBySwingMatchesRangeProductAndGmp) {
+  const int ns[] = {0,   1,   2,   3,   4,    5,    6,    7,    8,    9,    10,   11,
+                    12,  13,  14,  15,  16,   17,   23,   24,   25,   26,   31,   32,
+                    33,  47,  48,  49,  63,   64,   95,   121,  127,  128,  169,  191,
+                    255, 256, 289, 447, 1023, 1024, 2047, 3071, 3583, 4095, 4096, 5003};
+  for (int n : ns) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    factorialSwingCutoff = never;
+    Value range = run(factorialOf, n, 0);
+    factorialSwingCutoff = 0;
+    Value swing = run(factorialOf, n, 0);
+    EXPECT_EQ(swing.status, 0);
+    EXPECT_EQ(swing.digits, range.digits);
+    EXPECT_EQ(range.digits, gmpFactorial(static_cast<unsigned>(n)));
+  }
+}
+
+TEST_F(FastCombinatorics, LargeFactorialsMatchGmpAroundTheShippedCutoff) {
+  const int c =
+      static_cast<int>(factorialSwingCutoff) > 0 ? static_cast<int>(factorialSwingCutoff) : 1;
+#ifdef PERMULEX_SANITIZED
+  const int ns[] = {c - 1, c, 65535, 65536, 100001};
+#else
+  const int ns[] = {c - 1, c, 65535, 65536, 100001, 1048575, 1000000};
+#endif
+  for (int n : ns) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    Value v = run(factorialOf, n, 0);
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.digits, gmpFactorial(static_cast<unsigned>(n)));
   }
 }
 
