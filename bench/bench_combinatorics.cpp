@@ -4,9 +4,6 @@
 // mpz_fac_ui, mpz_bin_uiui, and for permutations a balanced product tree of
 // mpz_mul over n - k + 1 .. n (GMP has no function of its own for it).
 // GMP is linked into this program only, as a yardstick.
-//
-// bench/combinatorics runs it pinned, interleaved, with medians, and prints
-// the ratios (with Python 3's math.factorial, comb and perm beside them).
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
@@ -14,6 +11,7 @@
 
 #include "arith/object/qn.h"
 #include "eval/eval.h"
+#include "tests/support/gmp_range.h"
 
 namespace {
 
@@ -89,30 +87,13 @@ void BM_gmp_binomial(benchmark::State &state) {
   mpz_clear(z);
 }
 
-// z = (low + 1) * ... * high, balanced; runs of up to 16 factors by mpz_mul_ui.
-void gmpRange(mpz_t z, unsigned long low, unsigned long high) {
-  if (high - low <= 16) {
-    mpz_set_ui(z, 1);
-    for (unsigned long f = low + 1; f <= high; ++f)
-      mpz_mul_ui(z, z, f);
-    return;
-  }
-  unsigned long middle = low + (high - low) / 2;
-  mpz_t upper;
-  mpz_init(upper);
-  gmpRange(z, low, middle);
-  gmpRange(upper, middle, high);
-  mpz_mul(z, z, upper);
-  mpz_clear(upper);
-}
-
 void BM_gmp_permutations(benchmark::State &state) {
   mpz_t z;
   mpz_init(z);
   unsigned long n = static_cast<unsigned long>(state.range(0));
   unsigned long k = static_cast<unsigned long>(state.range(1));
   for (auto _ : state) {
-    gmpRange(z, n - k, n);
+    testing_support::gmpRangeProduct(z, n - k, n);
     benchmark::ClobberMemory();
   }
   mpz_clear(z);

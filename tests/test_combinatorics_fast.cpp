@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "eval/eval.h"
+#include "tests/support/gmp_range.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tunable_guard.h"
 
@@ -65,27 +66,10 @@ std::vector<Digit> gmpBinomial(unsigned n, unsigned k) {
   return d;
 }
 
-// z = (low + 1) * ... * high by binary splitting.
-void gmpRange(mpz_t z, unsigned low, unsigned high) {
-  if (high - low <= 16) {
-    mpz_set_ui(z, 1);
-    for (unsigned f = low + 1; f <= high; ++f)
-      mpz_mul_ui(z, z, f);
-    return;
-  }
-  unsigned middle = low + (high - low) / 2;
-  mpz_t upper;
-  mpz_init(upper);
-  gmpRange(z, low, middle);
-  gmpRange(upper, middle, high);
-  mpz_mul(z, z, upper);
-  mpz_clear(upper);
-}
-
 std::vector<Digit> gmpPermutations(unsigned n, unsigned k) {
   mpz_t z;
   mpz_init(z);
-  gmpRange(z, n - k, n);
+  testing_support::gmpRangeProduct(z, n - k, n);
   std::vector<Digit> d = digitsOf(z);
   mpz_clear(z);
   return d;
