@@ -1,6 +1,6 @@
-// Digit-array basics: set, copy, measure, compare, add, subtract, shifts and
-// the scratch allocator. Named rows for the carry, borrow and shift-boundary
-// cases, then random operands checked against GMP.
+// Digit-array basics: set, copy, measure, compare, add, subtract, shifts,
+// the internal carry and product kernels and the scratch allocator. Named rows for the carry,
+// borrow and shift-boundary cases, then random operands checked against GMP.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -288,6 +289,101 @@ TEST(DigitsBasic, RandomAddSubtractCompareAgainstGmp) {
   reportCases("mpAdd", adds);
   reportCases("mpSubtract", subtracts);
   reportCases("mpCompare", compares);
+}
+
+// The internal kernels of the fast paths, each against GMP on operands with
+// long runs of zero and one bits: every result is checked as
+// value + carry * 2^(32n) (value - borrow * 2^(32n)), and the digit above
+// the count is never written.
+TEST(DigitsBasic, InternalKernelsAgainstGmp) {
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = testing_support::makeRng(105);
+  const std::uint32_t rounds = kRounds / 4 * testing_support::testScale();
+  std::uint64_t cases = 0;
+  Mpz W, U, V, modulus, expected, got;
+  for (std::uint32_t n = 0; n <= kMaxDigits; ++n) {
+    mpz_set_ui(modulus.z, 0);
+    mpz_setbit(modulus.z, 32 * n);
+    for (std::uint32_t round = 0; round < rounds; ++round) {
+      const Digits w = randomOperand(rng, n);
+      const Digits u = randomOperand(rng, n);
+      const std::uint32_t m = rng() % (n + 1);
+      const Digits v = randomOperand(rng, m);
+      const Digit d = round % 2 == 0 ? 1 : testing_support::randomDigit(rng);
+      toMpz(W.z, w);
+      toMpz(U.z, u);
+      toMpz(V.z, v);
+      SCOPED_TRACE("n " + std::to_string(n) + " m " + std::to_string(m) + " d " +
+                   std::to_string(d) + " w " + testing_support::mpzDecimal(W.z));
+      // Each kernel on a copy of w with a guard digit above it; the result
+      // is its value plus (or minus) what came out times 2^(32n).
+      const char *names[] = {"mpAddDigitInto", "mpSubtractDigitFrom", "mpAddInto", "mpSubtractFrom",
+                             "mpNegate",       "mpAddMultiple"};
+      for (int kernel = 0; kernel < 6; ++kernel) {
+        SCOPED_TRACE(names[kernel]);
+        Digits a = w;
+        a.push_back(0x5a5a5a5au);
+        Digit out = 0;
+        mpz_set(expected.z, W.z);
+        switch (kernel) {
+          case 0:
+            out = mpAddDigitInto(a.data(), n, d);
+            mpz_add_ui(expected.z, W.z, d);
+            break;
+          case 1:
+            out = mpSubtractDigitFrom(a.data(), n, d);
+            mpz_sub_ui(expected.z, W.z, d);
+            break;
+          case 2:
+            out = mpAddInto(a.data(), n, v.data(), m);
+            mpz_add(expected.z, W.z, V.z);
+            EXPECT_LE(out, 1u);
+            break;
+          case 3:
+            out = mpSubtractFrom(a.data(), n, v.data(), m);
+            mpz_sub(expected.z, W.z, V.z);
+            EXPECT_EQ(out, mpz_cmp(W.z, V.z) < 0 ? 1u : 0u);
+            break;
+          case 4:
+            // -w is 2^(32n) - w, with a borrow out unless w is zero.
+            mpNegate(a.data(), n);
+            mpz_neg(expected.z, W.z);
+            out = mpz_sgn(W.z) != 0 ? 1u : 0u;
+            break;
+          default:
+            out = mpAddMultiple(a.data(), u.data(), d, n);
+            mpz_addmul_ui(expected.z, U.z, d);
+            break;
+        }
+        EXPECT_EQ(a[n], 0x5a5a5a5au) << "written past the count";
+        if (n == 0 && kernel < 2) {
+          EXPECT_EQ(out, d) << "with no digits, d itself comes out";
+          continue;
+        }
+        toMpz(got.z, a.data(), n);
+        if (kernel == 1 || kernel == 3 || kernel == 4)
+          mpz_submul_ui(got.z, modulus.z, out);
+        else
+          mpz_addmul_ui(got.z, modulus.z, out);
+        EXPECT_EQ(mpz_cmp(got.z, expected.z), 0);
+      }
+      cases += 6;
+      if (::testing::Test::HasFailure())
+        return;
+    }
+  }
+  reportCases("internal kernels", cases);
+}
+
+TEST(DigitsBasic, OverlapChecks) {
+  Digit a[8] = {};
+  EXPECT_TRUE(mpDisjoint(a, 4, a + 4, 4)) << "adjacent";
+  EXPECT_FALSE(mpDisjoint(a, 5, a + 4, 4)) << "one shared digit";
+  EXPECT_FALSE(mpDisjoint(a + 4, 4, a, 5)) << "one shared digit, the other way";
+  EXPECT_FALSE(mpDisjoint(a, 4, a, 4)) << "the same array overlaps itself";
+  EXPECT_TRUE(mpDisjoint(a, 0, a, 4)) << "an empty array shares nothing";
+  EXPECT_TRUE(mpSameOrDisjoint(a, 4, a, 4));
+  EXPECT_FALSE(mpSameOrDisjoint(a, 4, a + 1, 4));
 }
 
 TEST(DigitsBasic, RandomLengthsAgainstGmp) {

@@ -9,23 +9,12 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 
 #include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
 
 namespace {
-
-// True when a[0..na) and b[0..nb) are the same array or do not overlap, the
-// only two relations the layer allows between the arrays of one call.
-[[maybe_unused]] bool sameOrDisjoint(const Digit *a, std::uint32_t na, const Digit *b,
-                                     std::uint32_t nb) {
-  if (a == b || na == 0 || nb == 0) {
-    return true;
-  }
-  const std::less<const Digit *> before;
-  return !before(a, b + nb) || !before(b, a + na);
-}
 
 // The bit shifts proper, 1 <= bits <= 31; callers route shifts of 0 and of
 // whole digits elsewhere, so no shift by 32 ever happens. The left shift runs
@@ -71,7 +60,7 @@ void mpSetZero(Digit *a, std::uint32_t ndigits) {
 }
 
 void mpCopy(Digit *a, const Digit *b, std::uint32_t ndigits) {
-  assert(sameOrDisjoint(a, ndigits, b, ndigits));
+  assert(mpSameOrDisjoint(a, ndigits, b, ndigits));
   if (a == b) {
     return;
   }
@@ -123,7 +112,7 @@ int mpCompare(const Digit *a, const Digit *b, std::uint32_t ndigits) {
 
 Digit mpAdd(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
   assert(ndigits == 0 || w != v);
-  assert(sameOrDisjoint(w, ndigits, u, ndigits) && sameOrDisjoint(w, ndigits, v, ndigits));
+  assert(mpSameOrDisjoint(w, ndigits, u, ndigits) && mpSameOrDisjoint(w, ndigits, v, ndigits));
   // The carry stays 0 or 1: u[i] + carry wraps only for u[i] = 2^32 - 1 and
   // carry 1, leaving 0, to which v[i] cannot add a second carry.
   Digit carry = 0;
@@ -142,7 +131,7 @@ Digit mpAdd(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
 
 Digit mpSubtract(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
   assert(ndigits == 0 || w != v);
-  assert(sameOrDisjoint(w, ndigits, u, ndigits) && sameOrDisjoint(w, ndigits, v, ndigits));
+  assert(mpSameOrDisjoint(w, ndigits, u, ndigits) && mpSameOrDisjoint(w, ndigits, v, ndigits));
   // The borrow stays 0 or 1, by the mirror of mpAdd's argument.
   Digit borrow = 0;
   for (std::uint32_t i = 0; i < ndigits; ++i) {
@@ -160,7 +149,7 @@ Digit mpSubtract(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits
 }
 
 Digit mpShiftLeft(Digit *a, const Digit *b, std::uint32_t shift, std::uint32_t ndigits) {
-  assert(sameOrDisjoint(a, ndigits, b, ndigits));
+  assert(mpSameOrDisjoint(a, ndigits, b, ndigits));
   if (ndigits == 0) {
     return 0;
   }
@@ -193,7 +182,7 @@ Digit mpShiftLeft(Digit *a, const Digit *b, std::uint32_t shift, std::uint32_t n
 }
 
 Digit mpShiftRight(Digit *a, const Digit *b, std::uint32_t shift, std::uint32_t ndigits) {
-  assert(sameOrDisjoint(a, ndigits, b, ndigits));
+  assert(mpSameOrDisjoint(a, ndigits, b, ndigits));
   if (ndigits == 0) {
     return 0;
   }

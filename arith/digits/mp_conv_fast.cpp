@@ -349,11 +349,7 @@ std::uint32_t decimalString(char **text, std::uint32_t *size, const Digit *a, st
 
 // Adds d to the `used`-digit x; returns the new length (x has room above).
 std::uint32_t addDigitInPlace(Digit *x, std::uint32_t used, Digit d) {
-  Digit carry = d;
-  for (std::uint32_t i = 0; i < used && carry != 0; ++i) {
-    x[i] += carry;
-    carry = x[i] < carry ? 1 : 0;
-  }
+  const Digit carry = mpAddDigitInto(x, used, d);
   if (carry != 0)
     x[used++] = carry;
   return used;
@@ -414,16 +410,10 @@ std::uint32_t readNode(Digit *x, const char *text, std::uint32_t count, const Po
   }
   if (lowUsed > used)
     used = lowUsed;
-  // x = high * P(k) + low: add low and carry on through the product.
-  Digit carry = mpAdd(x, x, low, lowUsed);
-  std::uint32_t i = lowUsed;
-  while (carry != 0) {
-    x[i] += carry;
-    carry = x[i] == 0 ? 1 : 0;
-    ++i;
-  }
-  if (i > used)
-    used = i;
+  // x = high * P(k) + low: add low and carry on through the product; a
+  // carry out of its top lands in x[used], still zero.
+  if (mpAddInto(x, used, low, lowUsed) != 0)
+    x[used++] = 1;
 
   mpFree(low, lowRoom);
   mpFree(high, highRoom);

@@ -18,7 +18,6 @@
 //   down by the same two corrections as D3.
 #include <cassert>
 #include <cstdint>
-#include <functional>
 
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
@@ -27,14 +26,6 @@ namespace {
 
 constexpr Digit kHalfBase = 0x10000u;
 constexpr Digit kTopBit = 0x80000000u;
-
-[[maybe_unused]] bool disjoint(const Digit *a, std::uint32_t na, const Digit *b, std::uint32_t nb) {
-  if (na == 0 || nb == 0) {
-    return true;
-  }
-  const std::less<const Digit *> before;
-  return !before(a, b + nb) || !before(b, a + na);
-}
 
 // Leading zero bits of a non-zero Digit; 32 is never reached for one.
 std::uint32_t normalisingShift(Digit d) {
@@ -93,7 +84,7 @@ Digit mpDivideDoubleDigit(Digit *q, Digit *r, const Digit u[2], Digit d) {
 }
 
 Digit mpDivideDigit(Digit *q, const Digit *u, Digit d, std::uint32_t ndigits) {
-  assert(q == u || disjoint(q, ndigits, u, ndigits));
+  assert(q == u || mpDisjoint(q, ndigits, u, ndigits));
   if (ndigits == 0 || d == 0) {
     return 0;
   }
@@ -142,9 +133,9 @@ Digit mpMultiplySubtract(Digit top, Digit *w, const Digit *v, Digit q, std::uint
 int mpDivide(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, Digit *v,
              std::uint32_t vdigits) {
   const std::uint32_t room = udigits == 0 ? 1 : udigits;
-  assert(disjoint(q, room, r, room) && disjoint(q, room, u, udigits) &&
-         disjoint(q, room, v, vdigits) && disjoint(r, room, u, udigits) &&
-         disjoint(r, room, v, vdigits) && disjoint(u, udigits, v, vdigits));
+  assert(mpDisjoint(q, room, r, room) && mpDisjoint(q, room, u, udigits) &&
+         mpDisjoint(q, room, v, vdigits) && mpDisjoint(r, room, u, udigits) &&
+         mpDisjoint(r, room, v, vdigits) && mpDisjoint(u, udigits, v, vdigits));
   // Clearing the whole room (not only udigits digits) leaves defined results
   // even for an empty dividend.
   mpSetZero(q, room);

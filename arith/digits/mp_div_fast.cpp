@@ -69,13 +69,6 @@ std::uint32_t twoByOneScratch(std::uint32_t n) {
   return 3 * n + twoByOneScratch(n / 2);
 }
 
-void decrement(Digit *a, std::uint32_t ndigits) {
-  for (std::uint32_t i = 0; i < ndigits; ++i) {
-    if (a[i]-- != 0)
-      return;
-  }
-}
-
 // q (h digits) = floor(A / B) and r (2h digits) = A mod B, where A is the
 // 3h-digit a and B the 2h-digit b, B normalised and A < B * 2^(32h).
 void divideThreeByTwo(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t h,
@@ -106,7 +99,7 @@ void divideThreeByTwo(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_
   // The estimate exceeds the true quotient by at most 2 for a normalised B.
   while (top != 0) {
     top += mpAdd(r, r, b, 2 * h);
-    decrement(q, h);
+    mpSubtractDigitFrom(q, h, 1);
   }
 }
 
@@ -165,11 +158,8 @@ void divideShortQuotient(Digit *q, Digit *r, const Digit *u, std::uint32_t used,
   if (estimateDigits != 0)
     mpProduct(product, estimate, estimateDigits, v, vused);
   while (compareValues(product, productDigits, u, used) > 0) {
-    Digit borrow = mpSubtract(product, product, v, vused);
-    for (std::uint32_t i = vused; borrow != 0 && i < productDigits; ++i) {
-      borrow = product[i]-- == 0 ? 1 : 0;
-    }
-    decrement(estimate, topDigits);
+    mpSubtractFrom(product, productDigits, v, vused);
+    mpSubtractDigitFrom(estimate, topDigits, 1);
   }
   // product <= u now, so its digits from `used` on are zero.
   mpSubtract(r, u, product, used);
@@ -184,6 +174,9 @@ void divideShortQuotient(Digit *q, Digit *r, const Digit *u, std::uint32_t used,
 int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
                  std::uint32_t vdigits) {
   std::uint32_t outDigits = udigits != 0 ? udigits : 1;
+  assert(mpDisjoint(q, outDigits, r, outDigits) && mpDisjoint(q, outDigits, u, udigits) &&
+         mpDisjoint(q, outDigits, v, vdigits) && mpDisjoint(r, outDigits, u, udigits) &&
+         mpDisjoint(r, outDigits, v, vdigits));
   mpSetZero(q, outDigits);
   mpSetZero(r, outDigits);
   std::uint32_t divisorDigits = mpSignificantDigits(v, vdigits);
@@ -277,15 +270,12 @@ void fixReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
   mpSubtract(t, t, product, tDigits);
   while (t[tDigits - 1] != 0) {  // negative: x too large
     mpAdd(t, t, vLong, tDigits);
-    decrement(x, n + 2);
+    mpSubtractDigitFrom(x, n + 2, 1);
   }
   while (mpSignificantDigits(t, tDigits) > n ||
          (mpSignificantDigits(t, tDigits) == n && mpCompare(t, v, n) >= 0)) {
     mpSubtract(t, t, vLong, tDigits);
-    for (std::uint32_t i = 0; i < n + 2; ++i) {
-      if (++x[i] != 0)
-        break;
-    }
+    mpAddDigitInto(x, n + 2, 1);
   }
   mpFree(vLong, tDigits);
   mpFree(product, tDigits);
@@ -346,12 +336,7 @@ void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const
   mpSubtract(d, d, product, dDigits);  // v * s has n + h + 1 digits at most
   bool negative = d[dDigits - 1] != 0;
   if (negative) {
-    // d = -d modulo 2^(32 dDigits): complement, then add one.
-    Digit carry = 1;
-    for (std::uint32_t i = 0; i < dDigits; ++i) {
-      d[i] = ~d[i] + carry;
-      carry = (carry != 0 && d[i] == 0) ? 1 : 0;
-    }
+    mpNegate(d, dDigits);
   }
   std::uint32_t dUsed = mpSignificantDigits(d, dDigits);
 
@@ -380,6 +365,7 @@ void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const
 
 void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits) {
   assert(vdigits != 0 && v[vdigits - 1] != 0);
+  assert(mpDisjoint(mu, vdigits + 2, v, vdigits));
   std::uint32_t n = vdigits;
   std::uint32_t shift = 32 - mpBitLength(v + n - 1, 1);
   if (shift == 0) {
@@ -402,6 +388,7 @@ void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits) {
 }
 
 void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits) {
+  assert(mpDisjoint(mu, vdigits + 2, v, vdigits));
   mpReciprocalEstimate(mu, v, vdigits);
   fixReciprocal(mu, v, vdigits);
 }
@@ -411,6 +398,10 @@ int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigi
   assert(vdigits != 0 && v[vdigits - 1] != 0);
   std::uint32_t n = vdigits;
   std::uint32_t outDigits = udigits != 0 ? udigits : 1;
+  assert(mpDisjoint(q, outDigits, r, outDigits) && mpDisjoint(q, outDigits, u, udigits) &&
+         mpDisjoint(q, outDigits, v, vdigits) && mpDisjoint(r, outDigits, u, udigits) &&
+         mpDisjoint(r, outDigits, v, vdigits) && mpDisjoint(q, outDigits, mu, vdigits + 2) &&
+         mpDisjoint(r, outDigits, mu, vdigits + 2));
   mpSetZero(q, outDigits);
   mpSetZero(r, outDigits);
   std::uint32_t used = mpSignificantDigits(u, udigits);
@@ -442,11 +433,8 @@ int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigi
   if (estimateDigits != 0)
     mpProduct(back, estimate, estimateDigits, v, n);
   while (compareValues(back, backDigits, u, used) > 0) {
-    Digit borrow = mpSubtract(back, back, v, n);
-    for (std::uint32_t i = n; borrow != 0 && i < backDigits; ++i) {
-      borrow = back[i]-- == 0 ? 1 : 0;
-    }
-    decrement(estimate, estimateDigits);
+    mpSubtractFrom(back, backDigits, v, n);
+    mpSubtractDigitFrom(estimate, estimateDigits, 1);
   }
   estimateDigits = mpSignificantDigits(estimate, estimateDigits);
   // qhat <= u / v now, so it fits in q.
@@ -456,13 +444,8 @@ int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigi
   mpSubtract(r, u, back, used);
   while (mpSignificantDigits(r, used) > n ||
          (mpSignificantDigits(r, used) == n && mpCompare(r, v, n) >= 0)) {
-    Digit borrow = mpSubtract(r, r, v, n);
-    for (std::uint32_t i = n; borrow != 0 && i < used; ++i)
-      borrow = r[i]-- == 0 ? 1 : 0;
-    for (std::uint32_t i = 0; i < outDigits; ++i) {
-      if (++q[i] != 0)
-        break;
-    }
+    mpSubtractFrom(r, used, v, n);
+    mpAddDigitInto(q, outDigits, 1);
   }
   mpFree(back, backDigits > used ? backDigits : used);
   mpFree(product, productDigits);

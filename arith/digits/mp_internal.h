@@ -12,7 +12,9 @@
 #ifndef PERMULEX_ARITH_DIGITS_MP_INTERNAL_H
 #define PERMULEX_ARITH_DIGITS_MP_INTERNAL_H
 
+#include <cassert>
 #include <cstdint>
+#include <functional>
 
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_tune.h"
@@ -169,8 +171,75 @@ std::uint32_t mpFromDecimalTextBytes(Digit *a, std::uint32_t ndigits, const char
 std::uint32_t mpDecimalTextCount(const char *text, const char *scanned, std::uint32_t ndigits);
 
 // ---------------------------------------------------------------------------
-// Inline kernels, for the hot loops of the layer's own files
+// Inline kernels, for the hot loops of the layer's own files. Each is one
+// pass over its digits; a count of 0 does nothing and returns 0. An add or
+// subtract "at an offset" is the kernel called on w + offset.
 // ---------------------------------------------------------------------------
+
+// True when a[0..na) and b[0..nb) share no Digit; a count of 0 shares none.
+// Compares through std::less, which orders any two pointers.
+inline bool mpDisjoint(const Digit *a, std::uint32_t na, const Digit *b, std::uint32_t nb) {
+  if (na == 0 || nb == 0)
+    return true;
+  const std::less<const Digit *> before;
+  return !before(a, b + nb) || !before(b, a + na);
+}
+
+// True when a and b are the same array or share no Digit: the two relations
+// the layer allows between the arrays of one call.
+inline bool mpSameOrDisjoint(const Digit *a, std::uint32_t na, const Digit *b, std::uint32_t nb) {
+  return a == b || mpDisjoint(a, na, b, nb);
+}
+
+// w[0..n) += d; returns the carry out of w[n-1]: 0 or 1, or d itself when
+// n is 0. Stops at the first digit that does not wrap.
+inline Digit mpAddDigitInto(Digit *w, std::uint32_t n, Digit d) {
+  Digit carry = d;
+  for (std::uint32_t i = 0; carry != 0 && i < n; ++i) {
+    w[i] += carry;
+    carry = w[i] < carry ? 1u : 0u;
+  }
+  return carry;
+}
+
+// w[0..n) -= d; returns the borrow out of w[n-1]: 0 or 1, or d itself when
+// n is 0. Stops at the first digit that does not wrap.
+inline Digit mpSubtractDigitFrom(Digit *w, std::uint32_t n, Digit d) {
+  Digit borrow = d;
+  for (std::uint32_t i = 0; borrow != 0 && i < n; ++i) {
+    const Digit before = w[i];
+    w[i] = before - borrow;
+    borrow = before < borrow ? 1u : 0u;
+  }
+  return borrow;
+}
+
+// w[0..wdigits) += v[0..vdigits), wdigits >= vdigits; returns the carry out
+// of w[wdigits-1]. w must not overlap v.
+inline Digit mpAddInto(Digit *w, std::uint32_t wdigits, const Digit *v, std::uint32_t vdigits) {
+  assert(vdigits <= wdigits && mpDisjoint(w, wdigits, v, vdigits));
+  const Digit carry = mpAdd(w, w, v, vdigits);
+  return mpAddDigitInto(w + vdigits, wdigits - vdigits, carry);
+}
+
+// w[0..wdigits) -= v[0..vdigits), wdigits >= vdigits; returns the borrow out
+// of w[wdigits-1]. w must not overlap v.
+inline Digit mpSubtractFrom(Digit *w, std::uint32_t wdigits, const Digit *v,
+                            std::uint32_t vdigits) {
+  assert(vdigits <= wdigits && mpDisjoint(w, wdigits, v, vdigits));
+  const Digit borrow = mpSubtract(w, w, v, vdigits);
+  return mpSubtractDigitFrom(w + vdigits, wdigits - vdigits, borrow);
+}
+
+// a = (2^(32n) - a) mod 2^(32n), the two's complement over n digits.
+inline void mpNegate(Digit *a, std::uint32_t n) {
+  Digit carry = 1;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const Digit d = ~a[i] + carry;
+    carry = d < carry ? 1u : 0u;
+    a[i] = d;
+  }
+}
 
 // p[1] * 2^32 + p[0] = x * y, the body of mpDigitProduct. The four products
 // of 16-bit halves each fit in a Digit; only the middle sum x0*y1 + x1*y0 can
@@ -191,6 +260,26 @@ inline void mpDigitProductInline(Digit p[2], Digit x, Digit y) {
   }
   p[0] = low;
   p[1] = x1 * y1 + carry;
+}
+
+// w[0..n) += u[0..n) * d; returns the digit above w[n-1] (the row's carry).
+// w may not overlap u. The carry fits in a Digit: the high half of a digit
+// product is at most 2^32 - 2 and the two additions add at most 1 each.
+inline Digit mpAddMultiple(Digit *w, const Digit *u, Digit d, std::uint32_t n) {
+  assert(mpDisjoint(w, n, u, n));
+  Digit carry = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Digit product[2];
+    mpDigitProductInline(product, u[i], d);
+    Digit low = product[0] + carry;
+    Digit high = product[1] + (low < carry ? 1u : 0u);
+    const Digit accumulated = w[i];
+    low += accumulated;
+    high += low < accumulated ? 1u : 0u;
+    w[i] = low;
+    carry = high;
+  }
+  return carry;
 }
 
 #endif

@@ -8,30 +8,16 @@
 // and the reference of the fast products in mp_mul_fast.cpp.
 #include <cassert>
 #include <cstdint>
-#include <functional>
 
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
-
-namespace {
-
-// True when a[0..na) and b[0..nb) do not share a single Digit.
-[[maybe_unused]] bool disjoint(const Digit *a, std::uint32_t na, const Digit *b, std::uint32_t nb) {
-  if (na == 0 || nb == 0) {
-    return true;
-  }
-  const std::less<const Digit *> before;
-  return !before(a, b + nb) || !before(b, a + na);
-}
-
-}  // namespace
 
 void mpDigitProduct(Digit p[2], Digit x, Digit y) {
   mpDigitProductInline(p, x, y);
 }
 
 int mpMultiply(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
-  assert(disjoint(w, 2 * ndigits, u, ndigits) && disjoint(w, 2 * ndigits, v, ndigits));
+  assert(mpDisjoint(w, 2 * ndigits, u, ndigits) && mpDisjoint(w, 2 * ndigits, v, ndigits));
   for (std::uint32_t i = 0; i < 2 * ndigits; ++i) {
     w[i] = 0;
   }
@@ -41,28 +27,13 @@ int mpMultiply(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) 
       // w[j + ndigits] is still 0: row j - 1 reached only w[j - 1 + ndigits].
       continue;
     }
-    // The carry fits in a Digit: the high half of a product is at most
-    // 2^32 - 2 and the two additions below add at most 1 each to it.
-    Digit carry = 0;
-    Digit *row = w + j;
-    for (std::uint32_t i = 0; i < ndigits; ++i) {
-      Digit product[2];
-      mpDigitProductInline(product, u[i], multiplier);
-      Digit low = product[0] + carry;
-      Digit high = product[1] + (low < carry ? 1u : 0u);
-      const Digit accumulated = row[i];
-      low += accumulated;
-      high += low < accumulated ? 1u : 0u;
-      row[i] = low;
-      carry = high;
-    }
-    row[ndigits] = carry;
+    w[j + ndigits] = mpAddMultiple(w + j, u, multiplier, ndigits);
   }
   return 0;
 }
 
 Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits) {
-  assert(w == u || disjoint(w, ndigits, u, ndigits));
+  assert(w == u || mpDisjoint(w, ndigits, u, ndigits));
   if (d == 0) {
     for (std::uint32_t i = 0; i < ndigits; ++i) {
       w[i] = 0;

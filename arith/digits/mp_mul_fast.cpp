@@ -79,54 +79,15 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
 
 namespace {
 
-// w[0..wdigits) += v[0..vdigits), wdigits >= vdigits; returns the carry out
-// of w's top digit.
-Digit addInto(Digit *w, std::uint32_t wdigits, const Digit *v, std::uint32_t vdigits) {
-  Digit carry = mpAdd(w, w, v, vdigits);
-  for (std::uint32_t i = vdigits; carry != 0 && i < wdigits; ++i) {
-    w[i] += 1;
-    carry = (w[i] == 0) ? 1 : 0;
-  }
-  return carry;
-}
-
-// w[0..wdigits) -= v[0..vdigits), wdigits >= vdigits; returns the borrow.
-Digit subtractFrom(Digit *w, std::uint32_t wdigits, const Digit *v, std::uint32_t vdigits) {
-  Digit borrow = mpSubtract(w, w, v, vdigits);
-  for (std::uint32_t i = vdigits; borrow != 0 && i < wdigits; ++i) {
-    borrow = (w[i] == 0) ? 1 : 0;
-    w[i] -= 1;
-  }
-  return borrow;
-}
-
-// w[0..n) += u[0..n) * d; returns the digit above w's top.
-Digit addMultipleInto(Digit *w, const Digit *u, Digit d, std::uint32_t n) {
-  Digit carry = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    Digit p[2];
-    mpDigitProductInline(p, u[i], d);
-    Digit lo = p[0] + carry;
-    Digit hi = p[1] + (lo < carry ? 1u : 0u);
-    lo += w[i];
-    hi += (lo < w[i]) ? 1u : 0u;
-    w[i] = lo;
-    carry = hi;
-  }
-  return carry;
-}
-
 // d = |a - b| over adigits digits, where b has bdigits <= adigits digits
 // (read as zero above). Returns 1 when a < b, else 0.
 int absoluteDifference(Digit *d, const Digit *a, std::uint32_t adigits, const Digit *b,
                        std::uint32_t bdigits) {
   bool aHighNonZero = mpSignificantDigits(a + bdigits, adigits - bdigits) != 0;
   if (aHighNonZero || mpCompare(a, b, bdigits) >= 0) {
-    Digit borrow = mpSubtract(d, a, b, bdigits);
-    for (std::uint32_t i = bdigits; i < adigits; ++i) {
-      d[i] = a[i] - borrow;
-      borrow = (a[i] < borrow) ? 1 : 0;
-    }
+    const Digit borrow = mpSubtract(d, a, b, bdigits);
+    mpCopy(d + bdigits, a + bdigits, adigits - bdigits);
+    mpSubtractDigitFrom(d + bdigits, adigits - bdigits, borrow);
     return 0;
   }
   mpSubtract(d, b, a, bdigits);
@@ -197,14 +158,14 @@ void karatsuba(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit 
 
   mpCopy(sum, w + 2 * h, 2 * m);
   sum[2 * m] = 0;
-  addInto(sum, 2 * m + 1, w, 2 * h);
+  mpAddInto(sum, 2 * m + 1, w, 2 * h);
   // (u1 - u0)(v1 - v0) is non-negative exactly when the two signs agree.
   if (uNegative == vNegative) {
-    subtractFrom(sum, 2 * m + 1, middle, 2 * m);
+    mpSubtractFrom(sum, 2 * m + 1, middle, 2 * m);
   } else {
-    addInto(sum, 2 * m + 1, middle, 2 * m);
+    mpAddInto(sum, 2 * m + 1, middle, 2 * m);
   }
-  addInto(w + h, 2 * n - h, sum, 2 * m + 1);
+  mpAddInto(w + h, 2 * n - h, sum, 2 * m + 1);
 }
 
 // Exact division by 3 in place: a is a multiple of 3. Works from the low
@@ -223,16 +184,6 @@ void divideExactlyBy3(Digit *a, std::uint32_t n) {
   }
 }
 
-// a = (-a) mod 2^(32n), two's complement.
-void negate(Digit *a, std::uint32_t n) {
-  Digit carry = 1;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    Digit d = ~a[i] + carry;
-    carry = (d < carry) ? 1u : 0u;
-    a[i] = d;
-  }
-}
-
 // U(1), |U(-1)| and U(2) of u = u2*B^2k + u1*B^k + u0 (u2 has r digits),
 // each in k + 1 digits. Returns 1 when U(-1) < 0.
 int toom3Evaluate(Digit *at1, Digit *atMinus1, Digit *at2, const Digit *u, std::uint32_t k,
@@ -241,16 +192,16 @@ int toom3Evaluate(Digit *at1, Digit *atMinus1, Digit *at2, const Digit *u, std::
   const Digit *u1 = u + k;
   const Digit *u2 = u + 2 * k;
   mpCopy(at1, u0, k);
-  at1[k] = addInto(at1, k, u2, r);  // u0 + u2
+  at1[k] = mpAddInto(at1, k, u2, r);  // u0 + u2
   int negative = absoluteDifference(atMinus1, at1, k + 1, u1, k);
-  addInto(at1, k + 1, u1, k);  // < 3*B^k: no carry out
+  mpAddInto(at1, k + 1, u1, k);  // < 3*B^k: no carry out
   mpCopy(at2, u2, r);
   for (std::uint32_t i = r; i <= k; ++i)
     at2[i] = 0;
   mpShiftLeft(at2, at2, 1, k + 1);
-  addInto(at2, k + 1, u1, k);
+  mpAddInto(at2, k + 1, u1, k);
   mpShiftLeft(at2, at2, 1, k + 1);
-  addInto(at2, k + 1, u0, k);  // u0 + 2u1 + 4u2 < 7*B^k
+  mpAddInto(at2, k + 1, u0, k);  // u0 + 2u1 + 4u2 < 7*B^k
   return negative;
 }
 
@@ -317,32 +268,32 @@ void toom3(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit *scr
   const Digit *c4 = w + 4 * k;
 
   if (negative) {
-    addInto(r2, p, rMinus1, p);
-    addInto(rMinus1, p, r1, p);
+    mpAddInto(r2, p, rMinus1, p);
+    mpAddInto(rMinus1, p, r1, p);
   } else {
-    subtractFrom(r2, p, rMinus1, p);
-    subtractFrom(rMinus1, p, r1, p);  // r(-1) - r1 <= 0 ...
-    negate(rMinus1, p);               // ... turned into r1 - r(-1)
+    mpSubtractFrom(r2, p, rMinus1, p);
+    mpSubtractFrom(rMinus1, p, r1, p);  // r(-1) - r1 <= 0 ...
+    mpNegate(rMinus1, p);               // ... turned into r1 - r(-1)
   }
   divideExactlyBy3(r2, p);
   mpShiftRight(rMinus1, rMinus1, 1, p);
-  subtractFrom(r1, p, c0, 2 * k);
-  subtractFrom(r2, p, r1, p);
+  mpSubtractFrom(r1, p, c0, 2 * k);
+  mpSubtractFrom(r2, p, r1, p);
   mpShiftRight(r2, r2, 1, p);
-  subtractFrom(r1, p, rMinus1, p);
-  subtractFrom(r2, p, c4, 2 * r);
-  subtractFrom(r2, p, c4, 2 * r);
-  subtractFrom(r1, p, c4, 2 * r);
-  subtractFrom(rMinus1, p, r2, p);
+  mpSubtractFrom(r1, p, rMinus1, p);
+  mpSubtractFrom(r2, p, c4, 2 * r);
+  mpSubtractFrom(r2, p, c4, 2 * r);
+  mpSubtractFrom(r1, p, c4, 2 * r);
+  mpSubtractFrom(rMinus1, p, r2, p);
 
   // w = c0 + c1 B^k + c2 B^2k + c3 B^3k + c4 B^4k; c3 < 2*B^(k+r) fits
   // below w's top, and the high digits of each coefficient past w's end
   // are zero.
   mpSetZero(w + 2 * k, 2 * k);
   std::uint32_t total = 2 * n;
-  addInto(w + k, total - k, rMinus1, p);
-  addInto(w + 2 * k, total - 2 * k, r1, p);
-  addInto(w + 3 * k, total - 3 * k, r2, total - 3 * k < p ? total - 3 * k : p);
+  mpAddInto(w + k, total - k, rMinus1, p);
+  mpAddInto(w + 2 * k, total - 2 * k, r1, p);
+  mpAddInto(w + 3 * k, total - 3 * k, r2, total - 3 * k < p ? total - 3 * k : p);
 }
 
 // Square by schoolbook: the products u[i]*u[j] with i < j once, doubled,
@@ -351,7 +302,7 @@ void toom3(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit *scr
 void squareSchoolbook(Digit *w, const Digit *u, std::uint32_t n) {
   mpSetZero(w, 2 * n);
   for (std::uint32_t i = 0; i + 1 < n; ++i) {
-    w[i + n] = addMultipleInto(w + 2 * i + 1, u + i + 1, u[i], n - i - 1);
+    w[i + n] = mpAddMultiple(w + 2 * i + 1, u + i + 1, u[i], n - i - 1);
   }
   mpShiftLeft(w, w, 1, 2 * n);
   Digit carry = 0;
@@ -378,7 +329,7 @@ void rectangularSchoolbook(Digit *w, const Digit *u, std::uint32_t udigits, cons
                            std::uint32_t vdigits) {
   w[udigits] = mpMultiplyDigit(w, u, v[0], udigits);
   for (std::uint32_t j = 1; j < vdigits; ++j) {
-    w[udigits + j] = addMultipleInto(w + j, u, v[j], udigits);
+    w[udigits + j] = mpAddMultiple(w + j, u, v[j], udigits);
   }
 }
 
@@ -407,7 +358,7 @@ void unbalanced(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
     productWithScratch(piece, u + offset, length, v, vdigits, child);
     // w holds digits up to offset + vdigits so far; the sum of the pieces
     // so far is below B^(offset + length + vdigits), so no carry leaves.
-    Digit carry = addInto(w + offset, vdigits, piece, vdigits);
+    Digit carry = mpAddInto(w + offset, vdigits, piece, vdigits);
     for (std::uint32_t i = 0; i < length; ++i) {
       Digit d = piece[vdigits + i] + carry;
       carry = (d < carry) ? 1 : 0;
@@ -496,12 +447,16 @@ void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                std::uint32_t vdigits) {
   bool square = (u == v && udigits == vdigits);
   std::uint32_t scratchDigits = productScratch(udigits, vdigits, square);
+  // A count too large for the scratch is fatal before anything else.
   Digit *scratch = scratchDigits != 0 ? allocateScratch(scratchDigits) : nullptr;
+  assert(mpDisjoint(w, udigits + vdigits, u, udigits) &&
+         mpDisjoint(w, udigits + vdigits, v, vdigits));
   productWithScratch(w, u, udigits, v, vdigits, scratch);
   mpFree(scratch, scratchDigits);
 }
 
 void mpSchoolbookSquare(Digit *w, const Digit *u, std::uint32_t ndigits) {
+  assert(mpDisjoint(w, 2 * ndigits, u, ndigits));
   if (ndigits == 0)
     return;
   squareSchoolbook(w, u, ndigits);
@@ -509,6 +464,7 @@ void mpSchoolbookSquare(Digit *w, const Digit *u, std::uint32_t ndigits) {
 
 void mpKaratsubaProduct(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
   assert(ndigits >= 2);
+  assert(mpDisjoint(w, 2 * ndigits, u, ndigits) && mpDisjoint(w, 2 * ndigits, v, ndigits));
   std::uint32_t scratchDigits = karatsubaScratch(ndigits, u == v);
   Digit *scratch = allocateScratch(scratchDigits);
   karatsuba(w, u, v, ndigits, scratch);
@@ -517,6 +473,7 @@ void mpKaratsubaProduct(Digit *w, const Digit *u, const Digit *v, std::uint32_t 
 
 void mpToom3Product(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
   assert(ndigits >= 5);
+  assert(mpDisjoint(w, 2 * ndigits, u, ndigits) && mpDisjoint(w, 2 * ndigits, v, ndigits));
   std::uint32_t scratchDigits = toom3ScratchDigits(ndigits, u == v);
   Digit *scratch = allocateScratch(scratchDigits);
   toom3(w, u, v, ndigits, scratch);
@@ -526,6 +483,8 @@ void mpToom3Product(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndig
 void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                          std::uint32_t vdigits) {
   assert(udigits > vdigits && vdigits >= 1);
+  assert(mpDisjoint(w, udigits + vdigits, u, udigits) &&
+         mpDisjoint(w, udigits + vdigits, v, vdigits));
   std::uint32_t scratchDigits = unbalancedScratch(udigits, vdigits);
   Digit *scratch = allocateScratch(scratchDigits);
   unbalanced(w, u, udigits, v, vdigits, scratch);
