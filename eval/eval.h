@@ -28,15 +28,6 @@
 // AddressSanitizer): 1.8 to 5.5 MB of the default 8 MB stack at the limit.
 constexpr int maxNestingDepth = 10000;
 
-// The most digits that the open levels around a '(' may hold between them
-// (2^26 digits, 256 MB). Literals are sized by the length of the rest of the
-// text, so each open level of a long text such as 1+(1+(1+( ... may keep an
-// object of a quarter of the text's length in bytes; without this bound two
-// megabytes of it would hold gigabytes. A '(' opened beyond it fails as a too
-// deep nesting does. Compact texts never reach it: 10,000 levels of
-// (1+(1+ ... hold about 31 million digits.
-constexpr std::uint32_t maxHeldDigits = 1u << 26;
-
 // expression: term { ('+' | '-') term }. Operators apply left to right as
 // soon as their right operand is read; a difference whose right operand is
 // the larger fails at once with -1 after "Result cannot be negative: " (no
@@ -52,17 +43,20 @@ int parseTerm(const char **cursor, QnInt **result);
 
 // name '(' integer [ ',' integer ] ')', cursor on the first letter of the
 // name. The name is the text up to the first '(' after the cursor and must be
-// factorial, binomial or permutations in any case. Integers are read as strtol
-// reads them (leading white space, a sign) and saturate to 32 bits; nothing
-// else may stand between them and ',' or ')'. factorial ignores a second
-// argument. Returns -1 for a malformed call, a negative n or (binomial,
-// permutations) a negative or missing k; else the combinatorial status.
+// factorial, binomial or permutations in any case. Integers are written as
+// strtol reads them in base 10 (C-locale white space, one sign, digits);
+// nothing else may stand between them and ',' or ')'. factorial ignores a
+// second argument, whatever its value. Returns -1 for a malformed call, a
+// negative n or (binomial, permutations) a negative or missing k; 1 (result
+// zero) for an n, or (binomial, permutations) a k, outside -2147483648 ..
+// 2147483647, the same on every platform; else the combinatorial status.
 int parseFunction(const char **cursor, QnInt **result);
 
-// blanks (space, tab, CR, LF), then one or more decimal digits; -1 when no
-// digit follows the blanks. The object is sized from the length L of the
-// whole rest of the text, L/8 + 1 digits, and keeps the count the conversion
-// returns, so it may carry high zero digits.
+// blanks (space, tab, CR, LF), then one or more decimal digits; -1 (result
+// zero) when no digit follows the blanks. The object is sized from the
+// literal's own c characters, blanks and digits (room for c/8 + 1 digits),
+// whatever follows it, and its count is trimmed to the significant digits.
+// At most one character after the literal is read.
 int parseNumber(const char **cursor, QnInt **result);
 
 // result = (m+1) * (m+2) * ... * n, 1 when n = m. Requires n >= m and a

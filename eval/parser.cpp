@@ -8,21 +8,21 @@
 //   literal    := { blank } digit { digit }
 //
 // Blanks are read only before a literal's digits (by mpFromDecimalText) and
-// before each integer of a call (by strtol); nowhere else.
+// before each integer of a call (as strtol would); nowhere else.
 //
 // Each '(' costs one term frame and one expression frame, and the open
-// levels keep their accumulators while the inner one is read. A literal is
-// sized by the rest of the text, so in a long text every open level may hold
-// a large object even for a one-digit value. The public entry points start at
-// depth 0 with nothing held; the internal variants carry down the depth and
-// the digits held by the open levels, so the evaluator keeps no state outside
-// its calls. A '(' beyond maxNestingDepth levels, or opened while the levels
-// around it hold more than maxHeldDigits digits, is refused as invalid before
-// the stack or the memory could run out.
+// levels keep their accumulators while the inner one is read. The public
+// entry points start at depth 0; the internal variants carry the depth down,
+// so the evaluator keeps no state outside its calls. A '(' beyond
+// maxNestingDepth levels is refused as invalid before the stack could run out.
+//
+// Every step costs what it reads and no more: a literal is found and sized
+// from its own characters, and a call's name is looked for within the
+// longest name, so no step looks ahead to the end of the text and a long
+// sum takes time in proportion to its length.
 #include "eval/eval.h"
 #include "platform/platform.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +30,8 @@
 
 namespace {
 
-int parseExpressionAt(const char **cursor, QnInt *result, int depth, std::uint64_t held);
-int parseTermAt(const char **cursor, QnInt *result, int depth, std::uint64_t held);
+int parseExpressionAt(const char **cursor, QnInt *result, int depth);
+int parseTermAt(const char **cursor, QnInt *result, int depth);
 int callFunction(const char **cursor, QnInt *result);
 
 // qnFree wants the address of a handle. Taking it here, and not in the
@@ -49,43 +49,47 @@ bool isAsciiLetter(char c) {
   return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
-// A function argument as strtol reads it in base 10, saturated to the range
-// of a 32-bit int on every target. *end is text itself when no number was
-// read.
-int readArgument(const char *text, const char **end) {
-  bool outOfRange = false;
-  return platformReadInt32(text, end, &outOfRange);
+bool isLiteralBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The literal steps: the target is sized from the length of the whole rest of
-// the text, not of the literal, and keeps the count the conversion returns
-// (high zero digits included).
+bool isDecimalDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A function argument as strtol reads it in base 10, at 32-bit width on
+// every target. *end is text itself when no number was read. Returns 0 with
+// *value set, or 1 when the number lies outside -2147483648 .. 2147483647
+// (*value then of no use).
+[[gnu::noinline]] int readArgument(const char *text, const char **end, int *value) {
+  bool outOfRange = false;
+  *value = platformReadInt32(text, end, &outOfRange);
+  return outOfRange ? 1 : 0;
+}
+
+// The literal steps. The target is sized from the literal's own characters,
+// its blanks and digits (n of them): n / 8 + 1 digits hold its value, as
+// 10^8 < 2^32, and with that size the conversion's count looks at most one
+// character past the literal. The count is then trimmed to the significant
+// digits, so the arithmetic never runs over high zeros.
 [[gnu::noinline]] int readLiteral(const char **cursor, QnInt *target) {
-  std::size_t rest = std::strlen(*cursor);
-  if (rest / 8 + 1 > UINT32_MAX)
+  const char *stop = *cursor;
+  while (isLiteralBlank(*stop))
+    ++stop;
+  while (isDecimalDigit(*stop))
+    ++stop;
+  std::size_t length = static_cast<std::size_t>(stop - *cursor);
+  if (length / 8 >= UINT32_MAX)
     return -1;  // beyond any digit count
-  std::uint32_t size = static_cast<std::uint32_t>(rest / 8 + 1);
+  std::uint32_t size = static_cast<std::uint32_t>(length / 8 + 1);
   qn_resize(target, size);
   const char *end = *cursor;
   std::uint32_t count = mpFromDecimalText(target->digits, size, *cursor, &end);
-  target->ndigits = count;
+  qnTrim(target, count);
   if (end == *cursor || count == 0)
     return -1;
   *cursor = end;
   return 0;
-}
-
-// The digits that a level keeps while a deeper one is read: the capacity of
-// its objects (the result object included, which may already hold a partial
-// value) on top of what the levels around it keep.
-[[gnu::noinline]] std::uint64_t heldAround(std::uint64_t held, const QnInt *a, const QnInt *b,
-                                           const QnInt *c, const QnInt *d) {
-  held += a->maxdigits;
-  held += b->maxdigits;
-  held += c->maxdigits;
-  if (d != nullptr)
-    held += d->maxdigits;
-  return held;
 }
 
 // A factor that does not open a parenthesis: a call or a literal.
@@ -95,17 +99,16 @@ int readArgument(const char *text, const char **end) {
   return readLiteral(cursor, target);
 }
 
-// One factor into target, chosen by the character under the cursor; held
-// counts the digits kept by every level around this factor.
-int readFactor(const char **cursor, QnInt *target, int depth, std::uint64_t held) {
+// One factor into target, chosen by the character under the cursor.
+int readFactor(const char **cursor, QnInt *target, int depth) {
   if (**cursor != '(')
     return readSimpleFactor(cursor, target);
-  if (depth >= maxNestingDepth || held > maxHeldDigits) {
+  if (depth >= maxNestingDepth) {
     std::fprintf(stderr, "Expression nested too deeply: ");
     return -1;
   }
   ++*cursor;
-  int status = parseExpressionAt(cursor, target, depth + 1, held);
+  int status = parseExpressionAt(cursor, target, depth + 1);
   if (status != 0)
     return status;
   if (**cursor != ')')
@@ -114,12 +117,11 @@ int readFactor(const char **cursor, QnInt *target, int depth, std::uint64_t held
   return 0;
 }
 
-int parseExpressionAt(const char **cursor, QnInt *result, int depth, std::uint64_t held) {
+int parseExpressionAt(const char **cursor, QnInt *result, int depth) {
   QnInt *accumulator = qnNew();
   QnInt *operand = qnNew();
 
-  int status = parseTermAt(cursor, accumulator, depth,
-                           heldAround(held, accumulator, operand, result, nullptr));
+  int status = parseTermAt(cursor, accumulator, depth);
   while (status == 0) {
     char op = **cursor;
     if (op != '+' && op != '-') {
@@ -127,8 +129,7 @@ int parseExpressionAt(const char **cursor, QnInt *result, int depth, std::uint64
       break;
     }
     ++*cursor;
-    status = parseTermAt(cursor, operand, depth,
-                         heldAround(held, accumulator, operand, result, nullptr));
+    status = parseTermAt(cursor, operand, depth);
     if (status != 0)
       break;
     if (op == '+') {
@@ -149,13 +150,12 @@ int parseExpressionAt(const char **cursor, QnInt *result, int depth, std::uint64
   return status;
 }
 
-int parseTermAt(const char **cursor, QnInt *result, int depth, std::uint64_t held) {
+int parseTermAt(const char **cursor, QnInt *result, int depth) {
   QnInt *accumulator = qnNew();
   QnInt *operand = qnNew();
   QnInt *remainder = qnNew();
 
-  int status = readFactor(cursor, accumulator, depth,
-                          heldAround(held, accumulator, operand, remainder, result));
+  int status = readFactor(cursor, accumulator, depth);
   while (status == 0) {
     char op = **cursor;
     if (op != '*' && op != '/') {
@@ -163,8 +163,7 @@ int parseTermAt(const char **cursor, QnInt *result, int depth, std::uint64_t hel
       break;
     }
     ++*cursor;
-    status = readFactor(cursor, operand, depth,
-                        heldAround(held, accumulator, operand, remainder, result));
+    status = readFactor(cursor, operand, depth);
     if (status != 0)
       break;
     if (op == '*') {
@@ -182,13 +181,26 @@ int parseTermAt(const char **cursor, QnInt *result, int depth, std::uint64_t hel
   return status;
 }
 
+// The first '(' within the longest name's length after text, or null. A
+// call's name runs to the first '(' and must be 8, 9 or 12 characters long,
+// so a '(' further on (or none at all) makes the call invalid either way;
+// looking no further keeps a failed call from scanning the rest of the text.
+const char *findNameEnd(const char *text) {
+  const std::size_t longestName = 12;
+  for (std::size_t i = 0; i <= longestName && text[i] != '\0'; ++i) {
+    if (text[i] == '(')
+      return text + i;
+  }
+  return nullptr;
+}
+
 [[gnu::noinline]] int callFunction(const char **cursor, QnInt *result) {
-  const char *open = std::strchr(*cursor, '(');
+  const char *open = findNameEnd(*cursor);
   if (open == nullptr)
     return -1;
 
-  // The name is everything up to the first '(' anywhere after the cursor;
-  // its length alone picks the candidate.
+  // The name is everything up to the first '(' after the cursor; its
+  // length alone picks the candidate.
   std::size_t len = static_cast<std::size_t>(open - *cursor);
   const char *name = nullptr;
   if (len == 9) {
@@ -205,7 +217,8 @@ int parseTermAt(const char **cursor, QnInt *result, int depth, std::uint64_t hel
 
   *cursor = open + 1;
   const char *end = *cursor;
-  int n = readArgument(*cursor, &end);
+  int n = 0;
+  int nRange = readArgument(*cursor, &end, &n);
   if (end == *cursor)
     return -1;
   if (*end != ',' && *end != ')')
@@ -213,9 +226,10 @@ int parseTermAt(const char **cursor, QnInt *result, int depth, std::uint64_t hel
   *cursor = end;
 
   int k = -1;
+  int kRange = 0;
   if (**cursor == ',') {
     ++*cursor;
-    k = readArgument(*cursor, &end);
+    kRange = readArgument(*cursor, &end, &k);
     if (end == *cursor)
       return -1;
     if (*end != ')')
@@ -224,10 +238,20 @@ int parseTermAt(const char **cursor, QnInt *result, int depth, std::uint64_t hel
   }
   ++*cursor;  // past the ')'
 
+  // An argument beyond the 32-bit range is a range error, as k > n is for
+  // the functions themselves: status 1, the result zero.
+  if (nRange != 0) {
+    qnSetZero(result);
+    return 1;
+  }
   if (n < 0)
     return -1;
   if (len == 9)
     return calcFactorial(result, n);  // a second argument is ignored
+  if (kRange != 0) {
+    qnSetZero(result);
+    return 1;
+  }
   if (k < 0)
     return -1;
   if (len == 8)
@@ -238,11 +262,11 @@ int parseTermAt(const char **cursor, QnInt *result, int depth, std::uint64_t hel
 }  // namespace
 
 int parseExpression(const char **cursor, QnInt **result) {
-  return parseExpressionAt(cursor, *result, 0, 0);
+  return parseExpressionAt(cursor, *result, 0);
 }
 
 int parseTerm(const char **cursor, QnInt **result) {
-  return parseTermAt(cursor, *result, 0, 0);
+  return parseTermAt(cursor, *result, 0);
 }
 
 int parseFunction(const char **cursor, QnInt **result) {

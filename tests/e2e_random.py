@@ -10,10 +10,11 @@ The evaluator below follows the program's rules: left to right, '*' and '/'
 before '+' and '-', each operator applied as soon as its right operand is
 read; x / 0 = 0; a difference with the larger right operand fails at once;
 blanks (space, tab, CR, LF) only before a literal's digits; function
-arguments read as strtol reads them (C white space, one sign, saturating to
-32 bits); the name runs to the first '(' anywhere after it and is factorial,
-binomial or permutations in any ASCII case; factorial ignores a second
-argument; n < 0 or a missing or negative k (binomial, permutations) fails.
+arguments written as strtol reads them (C white space, one sign); the name
+runs to the first '(' anywhere after it and is factorial, binomial or
+permutations in any ASCII case; factorial ignores a second argument; n < 0,
+n outside the 32-bit signed range, or (binomial, permutations) a missing or
+negative k or one outside that range fails.
 
 Usage: e2e_random.py --binary PATH [--seed N] [--count N]
 The seed defaults to PERMULEX_SEED from the environment, else 20261222.
@@ -113,7 +114,8 @@ class Evaluator:
         return int(self.text[start:at])
 
     def integer(self):
-        """strtol in base 10: returns the value, or None when nothing was read."""
+        """strtol in base 10: returns the value, or None when nothing was read.
+        A value outside the 32-bit signed range is returned as it is."""
         at = self.at
         while at < len(self.text) and self.text[at] in C_SPACE:
             at += 1
@@ -128,7 +130,7 @@ class Evaluator:
         if at == start:
             return None
         self.at = at
-        return max(INT_MIN, min(INT_MAX, sign * int(self.text[start:at])))
+        return sign * int(self.text[start:at])
 
     def function(self):
         paren = self.text.find(b"(", self.at)
@@ -148,13 +150,13 @@ class Evaluator:
             if k is None or self.peek() != ord(")"):
                 raise Failure()
         self.at += 1
-        if n < 0:
+        if not INT_MIN <= n <= INT_MAX or n < 0:
             raise Failure()
         if name == b"factorial":
             if n > WORK_LIMIT:
                 raise TooCostly()
             return math.factorial(n)
-        if k < 0 or k > n:
+        if not INT_MIN <= k <= INT_MAX or k < 0 or k > n:
             raise Failure()
         if name == b"binomial":
             if min(k, n - k) > WORK_LIMIT:
@@ -201,20 +203,24 @@ def random_literal(rng):
     return blanks + digits
 
 
-def random_argument(rng, small, huge=True):
-    """An integer argument; `huge` allows values up to and beyond 2^31 - 1
-    (never for a factorial's n), otherwise big values come only negative."""
+def random_argument(rng, small):
+    """An integer argument, now and then one at or beyond either end of the
+    32-bit signed range."""
     shape = rng.random()
+    sign = ""
     if shape < 0.75:
-        text = str(rng.randint(0, small))
+        digits = str(rng.randint(0, small))
     elif shape < 0.85:
-        text = str(rng.choice((INT_MAX, INT_MAX + 1, 10**12, 10**30)))
-        if not huge:
-            text = "-" + text
+        digits = str(rng.choice((INT_MAX, INT_MAX + 1, 2**32, 10**12, 10**30)))
+        if rng.random() < 0.4:
+            sign = "-"
     elif shape < 0.9:
-        text = "-" + str(rng.randint(0, 3))
+        sign, digits = "-", str(rng.randint(0, 3))
     else:
-        text = "+" + str(rng.randint(0, small))
+        sign, digits = "+", str(rng.randint(0, small))
+    if rng.random() < 0.05:
+        digits = "0" * rng.randint(1, 12) + digits
+    text = sign + digits
     if rng.random() < 0.1:
         text = rng.choice((" ", "\t", "\v", "\f", "  ")) + text
     return text
@@ -229,7 +235,7 @@ def random_name(rng, name):
 def random_function(rng):
     choice = rng.random()
     if choice < 0.3:
-        n = random_argument(rng, 120, huge=False)
+        n = random_argument(rng, 120)
         call = random_name(rng, "factorial") + "(" + n
         if rng.random() < 0.15:
             call += "," + random_argument(rng, 1000)
@@ -237,7 +243,7 @@ def random_function(rng):
     name = "binomial" if choice < 0.7 else "permutations"
     n_value = rng.randint(0, 400)
     if rng.random() < 0.1:
-        # Huge n, tiny k (or k near n for binomial): saturation and the
+        # Huge n, tiny k (or k near n for binomial): the 32-bit range and the
         # choice of the shorter product.
         n_text = rng.choice(("2147483647", "99999999999", "2147483648"))
         k_text = str(rng.randint(0, 3))

@@ -95,14 +95,11 @@ const Case kCases[] = {
     {"factorial(5,)", -1, "", 0, ""},
     {"PERMUTATIONS(5,5)", 0, "120", kWhole, ""},
     {"BiNoMiAl(10,3)", 0, "120", kWhole, ""},
-    // integers as strtol reads them: sign, C-locale white space, saturation
+    // integers as strtol reads them: sign, C-locale white space
     {"factorial(+5)", 0, "120", kWhole, ""},
     {"factorial(-0)", 0, "1", kWhole, ""},
     {"binomial( 10, 3)", 0, "120", kWhole, ""},
     {"binomial(\t\n\v\f\r10,\v3)", 0, "120", kWhole, ""},
-    {"binomial(99999999999,1)", 0, "2147483647", kWhole, ""},
-    {"permutations(2147483648,1)", 0, "2147483647", kWhole, ""},
-    {"binomial(-99999999999,0)", -1, "", 0, ""},
     {"binomial(010,3)", 0, "120", kWhole, ""},
     {"factorial(0x5)", -1, "", 0, ""},
     {"factorial(+-5)", -1, "", 0, ""},
@@ -280,28 +277,120 @@ TEST(ParserLevels, EachStopsOnTheFirstCharacterNotConsumed) {
   }
 }
 
-// A literal's object is sized from the length of the whole rest of the text
-// and keeps the count the conversion returns, high zero digits included.
-TEST(ParserLevels, LiteralKeepsTheCountOfTheConversion) {
-  const std::size_t tails[] = {0, 7, 8, 9, 100, 1000};
-  for (std::size_t tail : tails) {
-    std::string text = "  42" + std::string(tail, ')');
-    SCOPED_TRACE("tail of " + std::to_string(tail));
+// Arguments at and beyond both ends of the 32-bit signed range, in every
+// position of every function: a value outside it is a range error (status
+// 1, result zero), never a value clamped to the limit. The in-range rows
+// pick the other argument so that the call stays cheap.
+TEST(ParserGrammar, ArgumentsOutsideThe32BitRangeAreRangeErrors) {
+  struct Row {
+    const char *text;
+    int status;
+    const char *value;  // with status 0
+  };
+  const Row rows[] = {
+      // n of binomial and permutations
+      {"binomial(2147483647,1)", 0, "2147483647"},
+      {"binomial(+0002147483647,1)", 0, "2147483647"},
+      {"binomial(2147483648,1)", 1, ""},
+      {"binomial(4294967296,1)", 1, ""},
+      {"binomial(4294967297,1)", 1, ""},
+      {"binomial(99999999999,2)", 1, ""},
+      {"binomial(123456789012345678901234567890,0)", 1, ""},
+      {"binomial( +0000000000002147483648,0)", 1, ""},
+      {"binomial(-2147483648,0)", -1, ""},
+      {"binomial(-2147483649,0)", 1, ""},
+      {"binomial(-99999999999,0)", 1, ""},
+      {"permutations(2147483647,1)", 0, "2147483647"},
+      {"permutations(2147483648,1)", 1, ""},
+      {"permutations(99999999999,2)", 1, ""},
+      {"permutations(\t-0004294967296,2)", 1, ""},
+      // k of binomial and permutations
+      {"binomial(2147483647,2147483647)", 0, "1"},
+      {"binomial(2147483647,+02147483646)", 0, "2147483647"},
+      {"binomial(2147483647,2147483648)", 1, ""},
+      {"binomial(2147483647,4294967296)", 1, ""},
+      {"binomial(5,123456789012345678901234567890)", 1, ""},
+      {"binomial(5,-2147483648)", -1, ""},
+      {"binomial(5,-2147483649)", 1, ""},
+      {"permutations(2147483647,0)", 0, "1"},
+      {"permutations(2147483647,99999999999)", 1, ""},
+      {"permutations(2147483647,-99999999999)", 1, ""},
+      {"permutations(5, 0004294967301)", 1, ""},
+      // n of factorial; a second argument stays ignored whatever its value
+      {"factorial(3000000000)", 1, ""},
+      {"factorial(2147483648)", 1, ""},
+      {"factorial(+00002147483648)", 1, ""},
+      {"factorial(123456789012345678901234567890)", 1, ""},
+      {"factorial(-2147483648)", -1, ""},
+      {"factorial(-2147483649)", 1, ""},
+      {"factorial(5,99999999999999999999)", 0, "120"},
+      {"factorial(5,-2147483649)", 0, "120"},
+      // the status passes up through the levels like any range error
+      {"1+binomial(4294967296,1)*2", 1, ""},
+      {"(factorial(99999999999))", 1, ""},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(std::string("text '") + r.text + "'");
     QnInt *result = newJunkObject(kJunkDigits);
-    const char *cursor = text.c_str();
-    ASSERT_EQ(parseNumber(&cursor, &result), 0);
-    EXPECT_EQ(cursor, text.c_str() + 4);
-    EXPECT_EQ(decimalOf(result), "42");
-
-    std::uint32_t size = static_cast<std::uint32_t>(text.size() / 8 + 1);
-    std::vector<Digit> scratch(size);
-    std::uint32_t count = mpFromDecimalText(scratch.data(), size, text.c_str(), nullptr);
-    EXPECT_EQ(result->ndigits, count);
-    EXPECT_GE(result->maxdigits, size);
-    if (tail >= 100) {
-      EXPECT_GT(result->ndigits, 1u);  // not trimmed
+    const char *cursor = r.text;
+    int status = parseFunction(&cursor, &result);
+    if (std::strchr("(1", r.text[0]) == nullptr) {
+      EXPECT_EQ(status, r.status);
+      if (status == 0) {
+        EXPECT_EQ(decimalOf(result), r.value);
+        EXPECT_EQ(*cursor, '\0');
+      }
+      if (status == 1) {
+        EXPECT_EQ(result->ndigits, 0u);
+      }
     }
     qnFree(&result);
+    Outcome out = evaluate(r.text);
+    EXPECT_EQ(out.status, r.status);
+    EXPECT_EQ(out.diagnostic, "");
+    if (r.status == 0 && out.status == 0) {
+      EXPECT_EQ(out.value, r.value);
+    }
+    std::string value;
+    EXPECT_EQ(referenceEvaluate(r.text, &value, nullptr), r.status) << "reference";
+  }
+}
+
+// A literal's object is sized from the literal's own blanks and digits, not
+// from the text after it, and its count holds the significant digits only.
+TEST(ParserLevels, LiteralIsSizedFromItsOwnCharacters) {
+  struct Row {
+    std::string literal;
+    std::string value;
+    std::uint32_t ndigits;
+  };
+  const Row rows[] = {
+      {"  42", "42", 1},
+      {"0", "0", 0},
+      {" \t" + std::string(100, '0'), "0", 0},
+      {std::string(50, '0') + "4294967296", "4294967296", 2},
+      {"\n4294967295", "4294967295", 1},
+      {"1" + std::string(80, '0'), "1" + std::string(80, '0'), 9},
+  };
+  const std::size_t tails[] = {0, 7, 8, 9, 100, 100000};
+  for (const Row &r : rows) {
+    std::uint32_t firstCapacity = 0;
+    for (std::size_t tail : tails) {
+      std::string text = r.literal + std::string(tail, ')');
+      SCOPED_TRACE("literal '" + r.literal + "', tail of " + std::to_string(tail));
+      QnInt *result = qnNew();
+      const char *cursor = text.c_str();
+      ASSERT_EQ(parseNumber(&cursor, &result), 0);
+      EXPECT_EQ(cursor, text.c_str() + r.literal.size());
+      EXPECT_EQ(decimalOf(result), r.value);
+      EXPECT_EQ(result->ndigits, r.ndigits);
+      // Enough room for the literal, and the same whatever follows it.
+      EXPECT_GE(result->maxdigits, r.literal.size() / 8 + 1);
+      if (tail == 0)
+        firstCapacity = result->maxdigits;
+      EXPECT_EQ(result->maxdigits, firstCapacity);
+      qnFree(&result);
+    }
   }
 }
 
@@ -351,8 +440,8 @@ struct Generator {
     return s;
   }
 
-  // An argument in [low, high]; with allowHuge, now and then one that
-  // saturates to 2147483647.
+  // An argument in [low, high]; with allowHuge, now and then one beyond the
+  // 32-bit range.
   std::string integer(int low, int high, bool allowHuge) {
     std::string s;
     if (chance(10))
@@ -530,8 +619,7 @@ TEST(ParserNesting, OneLevelBeyondTheLimitFails) {
 }
 
 // The largest texts a command line holds: two megabytes of parentheses, with
-// and without a value inside, and with a literal kept at every level (each
-// sized from the two megabytes that follow it).
+// and without a value inside, and with a literal kept at every level.
 TEST(ParserNesting, CommandLineSizedTextsFailCleanly) {
   const std::size_t size = 2u << 20;
   const std::string texts[] = {
@@ -546,6 +634,23 @@ TEST(ParserNesting, CommandLineSizedTextsFailCleanly) {
     Outcome out = evaluate(text);
     EXPECT_EQ(out.status, -1);
     EXPECT_EQ(out.diagnostic, kTooDeep);
+  }
+}
+
+// Open levels that each keep a literal, followed by a long one: what they
+// hold depends on their own literals, so nothing but the depth can refuse it.
+TEST(ParserNesting, LevelsHoldingValuesBeforeALongLiteralEvaluate) {
+  const std::size_t depth = static_cast<std::size_t>(maxNestingDepth);
+  const std::size_t zeros[] = {28000, 29000, 200000};
+  for (std::size_t count : zeros) {
+    SCOPED_TRACE(std::to_string(count) + " zeros");
+    std::string text =
+        repeat("1+(", depth) + "1" + repeat(")", depth) + "+" + std::string(count, '0') + "1";
+    Outcome out = evaluate(text);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.diagnostic, "");
+    EXPECT_EQ(out.value, std::to_string(depth + 2));
+    EXPECT_EQ(out.consumed, text.size());
   }
 }
 

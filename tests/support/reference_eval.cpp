@@ -59,9 +59,10 @@ bool isStrtolSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// An integer as strtol(base 10) reads it, clamped to 32 bits. Returns false
-// (and leaves *pos) when no digit was read.
-bool readInteger(const char *text, std::size_t *pos, long long *value) {
+// An integer in the text strtol(base 10) reads. Returns false (and leaves
+// *pos) when no digit was read. *inRange tells whether the value lies in the
+// 32-bit signed range; *value holds it when it does.
+bool readInteger(const char *text, std::size_t *pos, long long *value, bool *inRange) {
   std::size_t p = *pos;
   while (isStrtolSpace(text[p]))
     ++p;
@@ -79,11 +80,8 @@ bool readInteger(const char *text, std::size_t *pos, long long *value) {
     ++p;
   }
   long long v = negative ? -magnitude : magnitude;
-  if (v > INT_MAX)
-    v = INT_MAX;
-  if (v < INT_MIN)
-    v = INT_MIN;
-  *value = v;
+  *inRange = v >= INT_MIN && v <= INT_MAX;
+  *value = *inRange ? v : 0;
   *pos = p;
   return true;
 }
@@ -122,11 +120,13 @@ int readCall(const char *text, std::size_t *pos, mpz_t value) {
   std::size_t p = static_cast<std::size_t>(open - text) + 1;
   long long n = 0;
   long long k = -1;
-  if (!readInteger(text, &p, &n))
+  bool nInRange = true;
+  bool kInRange = true;
+  if (!readInteger(text, &p, &n, &nInRange))
     return -1;
   if (text[p] == ',') {
     ++p;
-    if (!readInteger(text, &p, &k))
+    if (!readInteger(text, &p, &k, &kInRange))
       return -1;
     if (text[p] != ')')
       return -1;
@@ -135,6 +135,8 @@ int readCall(const char *text, std::size_t *pos, mpz_t value) {
   }
   *pos = p + 1;
 
+  if (!nInRange)
+    return 1;
   if (n < 0)
     return -1;
   if (which == 0) {
@@ -143,6 +145,8 @@ int readCall(const char *text, std::size_t *pos, mpz_t value) {
     mpz_fac_ui(value, static_cast<unsigned long>(n));
     return 0;
   }
+  if (!kInRange)
+    return 1;
   if (k < 0)
     return -1;
   if (k > n)

@@ -10,14 +10,13 @@
 //   - a difference with the larger right operand fails at once (-1), as does
 //     a '(' that would open more than maxNestingDepth levels;
 //   - blanks (space, tab, CR, LF) only before a literal's digits; integers of
-//     a call read like strtol in base 10 (C-locale white space, one sign),
-//     saturating to 32 bits; the name runs to the first '(' anywhere after it
-//     and is factorial, binomial or permutations in any ASCII case;
-//   - factorial ignores a second argument; n < 0, or (binomial, permutations)
-//     a missing or negative k, fails with -1; k > n gives the function's 1.
-// Not modelled: the product's bound on the digits held by open levels
-// (maxHeldDigits), which depends on object capacities and is reached only by
-// texts tens of kilobytes long; comparisons should use shorter texts.
+//     a call written as strtol reads them in base 10 (C-locale white space,
+//     one sign); the name runs to the first '(' anywhere after it and is
+//     factorial, binomial or permutations in any ASCII case;
+//   - factorial ignores a second argument; n outside the 32-bit signed range
+//     gives 1, else n < 0 fails with -1; then (binomial, permutations) k
+//     outside that range gives 1, a missing or negative k -1, k > n the
+//     function's 1.
 #ifndef PERMULEX_TESTS_SUPPORT_REFERENCE_EVAL_H
 #define PERMULEX_TESTS_SUPPORT_REFERENCE_EVAL_H
 
