@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "arith/digits/mp.h"
 #include "platform/platform.h"
 
 int main(int argc, char *argv[]) {
@@ -49,11 +50,12 @@ int main(int argc, char *argv[]) {
   *tail = '\0';
 
   int status = runEvaluation(text);
-  // The text holds the literals' digits: wipe it, last byte first, through
-  // a volatile pointer so the stores are not dropped before free.
-  volatile char *wipe = text;
-  for (std::size_t i = textBytes; i > 0; i--) {
-    wipe[i - 1] = '\0';
+  // The text holds the literals' digits: wipe it before release, in pieces
+  // of at most 2^31 bytes since the wipe takes a 32-bit count.
+  const std::size_t piece = 0x80000000u;
+  for (std::size_t done = 0; done < textBytes; done += piece) {
+    const std::size_t left = textBytes - done;
+    mpWipeBytes(text + done, static_cast<std::uint32_t>(left < piece ? left : piece));
   }
   free(text);
   return status;

@@ -214,6 +214,19 @@ TEST(DigitsBasic, AllocGivesZeroedStorageAndFreeTakesNull) {
   mpFree(nullptr, 5);
 }
 
+TEST(DigitsBasic, ByteWipeClearsExactlyItsCount) {
+  unsigned char bytes[9];
+  for (std::uint32_t count : {0u, 1u, 8u}) {
+    std::fill(bytes, bytes + 9, 0xa5);
+    mpWipeBytes(bytes, count);
+    for (std::uint32_t i = 0; i < 9; ++i)
+      EXPECT_EQ(bytes[i], i < count ? 0 : 0xa5) << "count " << count << ", byte " << i;
+  }
+  mpWipeBytes(nullptr, 0);
+  mpFreeBytes(nullptr, 5);
+  mpFreeBytes(ALLOC_BYTES(40), 40);
+}
+
 // ---------------------------------------------------------------------------
 // Random operands against GMP
 // ---------------------------------------------------------------------------

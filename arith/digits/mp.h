@@ -82,6 +82,16 @@ Digit *mpAlloc(std::uint32_t ndigits);
 // Wipes a over ndigits digits (mpSetZero) and releases it. a may be null.
 void mpFree(Digit *a, std::uint32_t ndigits);
 
+// The byte wipe: count bytes at p set to zero, from the last to the first,
+// by the technique of mpSetZero, so the stores are kept even when the
+// memory is released at once. p may be null when count is 0.
+void mpWipeBytes(void *p, std::uint32_t count);
+
+// Wipes count bytes at p (mpWipeBytes) and releases p: the release of a
+// buffer from ALLOC_BYTES (or any malloc'd buffer), count being at most its
+// size. p may be null.
+void mpFreeBytes(void *p, std::uint32_t count);
+
 // ---------------------------------------------------------------------------
 // Multiplication (mp_mul.cpp). The schoolbook product; the base
 // case and the reference of every faster product.

@@ -16,6 +16,15 @@
 
 namespace {
 
+// Keeps the stores just made to the memory at p: the barrier tells the
+// compiler that the memory behind p is read by something it cannot see,
+// and the volatile read makes that true, so the stores cannot be dropped as
+// dead even when free() follows at once. The one technique of both wipes.
+void keepStores(const void *p) {
+  __asm__ __volatile__("" : : "r"(p) : "memory");
+  (void)*static_cast<const volatile unsigned char *>(p);
+}
+
 // The bit shifts proper, 1 <= bits <= 31; callers route shifts of 0 and of
 // whole digits elsewhere, so no shift by 32 ever happens. The left shift runs
 // upward and the right shift downward, reading b[i] before writing a[i], so
@@ -52,11 +61,7 @@ void mpSetZero(Digit *a, std::uint32_t ndigits) {
   for (std::uint32_t i = ndigits; i-- > 0;) {
     a[i] = 0;
   }
-  // This is also the wipe before free: the barrier tells the compiler that
-  // the memory behind a is read by something it cannot see, and the volatile
-  // read makes that true, so the stores above cannot be dropped as dead.
-  __asm__ __volatile__("" : : "r"(a) : "memory");
-  (void)*static_cast<const volatile Digit *>(a);
+  keepStores(a);  // this is also the wipe before free
 }
 
 void mpCopy(Digit *a, const Digit *b, std::uint32_t ndigits) {
@@ -227,4 +232,24 @@ void mpFree(Digit *a, std::uint32_t ndigits) {
   }
   mpSetZero(a, ndigits);
   std::free(a);
+}
+
+void mpWipeBytes(void *p, std::uint32_t count) {
+  assert(count == 0 || p != nullptr);
+  if (count == 0) {
+    return;
+  }
+  unsigned char *bytes = static_cast<unsigned char *>(p);
+  for (std::uint32_t i = count; i-- > 0;) {
+    bytes[i] = 0;
+  }
+  keepStores(bytes);
+}
+
+void mpFreeBytes(void *p, std::uint32_t count) {
+  if (p == nullptr) {
+    return;
+  }
+  mpWipeBytes(p, count);
+  std::free(p);
 }

@@ -23,22 +23,6 @@
 
 namespace {
 
-// Zeroes p[count-1] down to p[0]. The barrier tells the compiler the bytes
-// may be read through p, and the volatile read of byte 0 is a use it cannot
-// drop, so the stores survive even when free() follows at once.
-void wipeBytes(unsigned char *p, std::uint32_t count) {
-  for (std::uint32_t i = count; i-- > 0;)
-    p[i] = 0;
-  __asm__ __volatile__("" : : "r"(p) : "memory");
-  if (count != 0)
-    (void)*static_cast<volatile unsigned char *>(p);
-}
-
-void freeBytes(unsigned char *p, std::uint32_t count) {
-  wipeBytes(p, count);
-  std::free(p);
-}
-
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -139,7 +123,7 @@ std::uint32_t mpFromDecimalTextBytes(Digit *a, std::uint32_t ndigits, const char
   mpFromBytes(a, ndigits, accumulator, nbytes);
   if (end != nullptr)
     *end = cursor;
-  freeBytes(accumulator, nbytes);
+  mpFreeBytes(accumulator, nbytes);
   // The count still comes from the length of the whole text.
   return mpDecimalTextCount(text, cursor, ndigits);
 }
@@ -187,8 +171,8 @@ std::uint32_t mpToDecimalTextBytes(const Digit *a, std::uint32_t ndigits, char *
     }
     text[keep] = '\0';
   }
-  freeBytes(bytes, nbytes);
-  freeBytes(decimal, positions);
+  mpFreeBytes(bytes, nbytes);
+  mpFreeBytes(decimal, positions);
   return length;
 }
 
@@ -259,5 +243,5 @@ void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits, c
   std::printf("%s", prefix != nullptr ? prefix : "");
   std::printf("%s", reinterpret_cast<char *>(buffer));
   std::printf("%s", suffix != nullptr ? suffix : "");
-  freeBytes(buffer, length + 1);
+  mpFreeBytes(buffer, length + 1);
 }

@@ -203,15 +203,6 @@ void freePowers(PowerTable *table) {
   table->levels = 0;
 }
 
-// Overwrites a byte buffer from its last byte to its first through a
-// volatile pointer, so that the stores are kept, and releases it.
-void freeBytes(char *bytes, std::uint32_t count) {
-  volatile char *wipe = bytes;
-  for (std::uint32_t i = count; i-- > 0;)
-    wipe[i] = 0;
-  std::free(bytes);
-}
-
 void writeChunk(char *out, Digit chunk) {
   for (std::uint32_t i = kChunkChars; i-- > 0;) {
     out[i] = static_cast<char>('0' + chunk % 10);
@@ -472,7 +463,7 @@ std::uint32_t mpToDecimalTextFast(const Digit *a, std::uint32_t ndigits, char *t
       text[i] = decimal[i];
     text[keep] = '\0';
   }
-  freeBytes(decimal, size);
+  mpFreeBytes(decimal, size);
   return length;
 }
 
@@ -491,7 +482,7 @@ void mpPrintDecimalFast(const char *prefix, const Digit *a, std::uint32_t ndigit
   std::printf("%s", prefix != nullptr ? prefix : "");
   std::printf("%s", decimal);
   std::printf("%s", suffix != nullptr ? suffix : "");
-  freeBytes(decimal, size);
+  mpFreeBytes(decimal, size);
 }
 
 std::uint32_t mpFromDecimalTextFast(Digit *a, std::uint32_t ndigits, const char *text,

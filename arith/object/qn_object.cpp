@@ -29,10 +29,9 @@ void qnFree(QnInt **handle) {
   if (b != nullptr) {
     if (b->digits != nullptr)
       mpFree(b->digits, b->maxdigits);
-    b->digits = nullptr;
-    b->maxdigits = 0;
-    b->ndigits = 0;
-    std::free(b);
+    // The record is cleared by the byte wipe, whose stores the compiler
+    // keeps although free() follows (plain stores to it would be dead).
+    mpFreeBytes(b, sizeof *b);
   }
   *handle = nullptr;
 }
