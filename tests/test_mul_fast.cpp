@@ -307,6 +307,89 @@ TEST_F(FastMultiplication, AllOnesAtTransformSizesMatchesClosedForm) {
   EXPECT_EQ(square(u), squareExpected);
 }
 
+// The builds of the transform this processor runs: the portable one
+// always, the AVX2 one where it exists.
+std::vector<MpNttLanes> transformBuilds() {
+  std::vector<MpNttLanes> builds = {mpNttPortable};
+  if (mpNttBestLanes() != mpNttPortable)
+    builds.push_back(mpNttBestLanes());
+  return builds;
+}
+
+// u * v by the transform in the given build; an empty v means u * u (one
+// array: the square path).
+std::vector<Digit> transformProduct(const std::vector<Digit> &u, const std::vector<Digit> &v,
+                                    MpNttLanes lanes) {
+  return guarded(u.size() + (v.empty() ? u.size() : v.size()), [&](Digit *w) {
+    mpNttProductWithLanes(w, u.data(), static_cast<std::uint32_t>(u.size()),
+                          v.empty() ? u.data() : v.data(),
+                          static_cast<std::uint32_t>(v.empty() ? u.size() : v.size()), lanes);
+  });
+}
+
+TEST_F(FastMultiplication, EveryTransformLengthInEveryBuildMatchesGmp) {
+  // Two digits make a point; a product of c coefficients takes the least
+  // length 2^k or 3*2^k at or above c. Each length is met exactly and one
+  // coefficient past it (the next length), with an odd digit count on one
+  // side, as a square and on an unbalanced shape.
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(6);
+#ifdef PERMULEX_SANITIZED
+  const std::uint32_t largest = 1u << 12;
+#else
+  const std::uint32_t largest = 1u << 16;
+#endif
+  std::vector<std::uint32_t> lengths;
+  for (std::uint32_t m = 8; m <= largest; m *= 2) {
+    lengths.push_back(m);
+    lengths.push_back(3 * m / 2);
+  }
+  for (MpNttLanes lanes : transformBuilds()) {
+    SCOPED_TRACE(lanes == mpNttPortable ? "portable" : "AVX2");
+    for (std::uint32_t length : lengths) {
+      for (std::uint32_t c : {length, length + 1}) {
+        SCOPED_TRACE("coefficients " + std::to_string(c));
+        // ceil(udigits/2) + ceil(vdigits/2) - 1 = c.
+        std::uint32_t a = (c + 1) / 2;
+        std::vector<Digit> u = randomDigits(rng, 2 * a - 1);
+        std::vector<Digit> v = randomDigits(rng, 2 * (c + 1 - a));
+        EXPECT_EQ(transformProduct(u, v, lanes), gmpProduct(u, v));
+        std::vector<Digit> s = randomDigits(rng, c);  // c/2 + 1 points
+        EXPECT_EQ(transformProduct(s, {}, lanes), gmpProduct(s, s));
+        std::vector<Digit> shortOne = randomDigits(rng, 3);
+        std::vector<Digit> longOne = randomDigits(rng, 2 * c - 2);
+        EXPECT_EQ(transformProduct(shortOne, longOne, lanes), gmpProduct(shortOne, longOne));
+      }
+    }
+  }
+}
+
+TEST_F(FastMultiplication, AllOnesAtTheLargestTransformLengths) {
+  // (B^n - 1)^2 = B^(2n) - 2 B^n + 1 has the largest coefficients a length
+  // can meet: n = 2^21 digits is the largest power-of-two length (2^21
+  // points, udigits + vdigits = mpNttMaxDigits) and 3 * 2^19 the largest
+  // with a radix-3 step.
+#ifdef PERMULEX_SANITIZED
+  const std::uint32_t sizes[] = {3u << 11, 1u << 13};
+#else
+  const std::uint32_t sizes[] = {3u << 19, mpNttMaxDigits / 2};
+#endif
+  for (MpNttLanes lanes : transformBuilds()) {
+    SCOPED_TRACE(lanes == mpNttPortable ? "portable" : "AVX2");
+    for (std::uint32_t n : sizes) {
+      SCOPED_TRACE("n = " + std::to_string(n));
+      std::vector<Digit> u(n, 0xffffffffu);
+      std::vector<Digit> expected(2 * n, 0xffffffffu);
+      expected[0] = 1;
+      for (std::uint32_t i = 1; i < n; ++i)
+        expected[i] = 0;
+      expected[n] = 0xfffffffeu;
+      EXPECT_TRUE(transformProduct(u, u, lanes) == expected);
+      EXPECT_TRUE(transformProduct(u, {}, lanes) == expected);
+    }
+  }
+}
+
 TEST_F(FastMultiplication, ProductsOfTwoOperandsAboveTheSplitLimitAreSplit) {
   // Both operands longer than mpNttSplitDigits and together longer than
   // one transform can take (mpNttMaxDigits): factorial(2 * 10^7) has such

@@ -71,7 +71,7 @@ MpDecimalMethod mpChooseReading(std::uint32_t chars);
 // Multiplication methods (mp_mul_fast.cpp, mp_ntt.cpp)
 // ---------------------------------------------------------------------------
 
-// The largest udigits + vdigits of mpNttProduct: 3 * 2^22.
+// The largest udigits + vdigits of mpNttProduct: 2^22.
 extern const std::uint32_t mpNttMaxDigits;
 
 // All 2*ndigits digits of w = u * u by schoolbook, each cross product formed
@@ -97,13 +97,26 @@ void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const 
 // All udigits + vdigits digits of w = u * v by the transform, for
 // udigits + vdigits <= mpNttMaxDigits (any shapes, 0 included). w must not
 // overlap u or v; u may be v (a square: one forward transform per prime).
-// The transform length N is the least 2^k or 3*2^k at or above
-// udigits + vdigits; allocates 16 bytes (12 for a square) per point and 12
-// bytes per point of its power-of-two part for the root tables. Its inner
-// loops are built for AVX2 and for the baseline instruction set, with the
-// same results; the loader picks one.
+// Two digits make a point; the transform length N is the least 2^k (k >= 3)
+// or 3*2^k (k >= 2) at or above the ceil(udigits/2) + ceil(vdigits/2) - 1
+// coefficients of the product. Allocates 32 bytes (24 for a square) per
+// point and 8 bytes per point of its power-of-two part for a root table.
+// Runs the lanes of mpNttBestLanes.
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                   std::uint32_t vdigits);
+
+// The builds of the transform's loops: one double at a time (any
+// processor), and four doubles with FMA (x86 with AVX2 and FMA). Both give
+// the same digits.
+enum MpNttLanes { mpNttPortable, mpNttAvx2 };
+
+// The fastest build this processor runs.
+MpNttLanes mpNttBestLanes();
+
+// mpNttProduct with the given build; mpNttAvx2 only where mpNttBestLanes
+// offers it.
+void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                           std::uint32_t vdigits, MpNttLanes lanes);
 
 // ---------------------------------------------------------------------------
 // Steps of the divisions (mp_div.cpp, mp_div_fast.cpp)

@@ -1,0 +1,65 @@
+// The parts of the transform product (mpNttProduct), between its files:
+//   mp_ntt_arith.h       arithmetic modulo the primes, with its bounds
+//   mp_ntt_transform.cpp root tables, the transforms, pointwise products
+//   mp_ntt_recombine.cpp the Chinese remainder step into digits
+//   mp_ntt.cpp           lengths, memory, and the product itself
+// Internal to those files.
+#ifndef PERMULEX_ARITH_DIGITS_MP_NTT_H
+#define PERMULEX_ARITH_DIGITS_MP_NTT_H
+
+#include <cstdint>
+
+#include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
+#include "arith/digits/mp_ntt_arith.h"
+
+namespace ntt {
+
+// A transform of `points` = m or 3m points, m a power of two (at least 16):
+// an optional radix-3 step, then power-of-two transforms of m points.
+struct Plan {
+  std::uint32_t points;
+  std::uint32_t m;
+  bool radix3;
+};
+
+// One prime's roots for a plan: roots[h + j] = w_2h^j for each power of two
+// 2h <= m and j < h (m doubles, entry 0 unused), w_n of order `points` and
+// the cube root of unity w_n^m for the radix-3 step.
+struct Roots {
+  double *roots;
+  double rootOfOrderN;
+  double cubeRoot;
+};
+
+// Fills roots.roots (room for plan.m doubles) and the two roots.
+void buildRoots(Roots *roots, const Plan &plan, const Field &f, MpNttLanes lanes);
+
+// a[0..points) = the pairs of digits of u (udigits digits, two per point,
+// zero above) reduced mod p.
+void loadResidues(double *a, const Plan &plan, const Digit *u, std::uint32_t udigits,
+                  const Field &f, MpNttLanes lanes);
+
+// The forward transform in place: natural order in, an order of the
+// transform's own out (bit-reversed within the radix-3 blocks).
+void forward(double *a, const Plan &plan, const Roots &roots, const Field &f, MpNttLanes lanes);
+
+// The transpose of forward with the same roots. Applied to the pointwise
+// products of two forward transforms it gives points * c[(points - i) mod
+// points] at position i, c the cyclic convolution.
+void backward(double *a, const Plan &plan, const Roots &roots, const Field &f, MpNttLanes lanes);
+
+// a[i] = a[i] * b[i] * scale mod p for i < points (b may be a).
+void pointwise(double *a, const double *b, const Plan &plan, double scale, const Field &f,
+               MpNttLanes lanes);
+
+// w[0..total) = sum over i of c[i] * 2^(64 i), where c[i] < p0*p1*p2 is the
+// integer whose residues (in (-p, p)) are residue[k][(points - i) mod
+// points], for i < coefficients; c[i] = 0 above. The sum is below
+// 2^(32 total).
+void recombine(Digit *w, std::uint32_t total, double *const residue[primeCount],
+               std::uint32_t points, std::uint32_t coefficients, MpNttLanes lanes);
+
+}  // namespace ntt
+
+#endif

@@ -1,0 +1,323 @@
+// Arithmetic modulo the three transform primes, in double precision.
+// Internal to the transform files (mp_ntt*.cpp); not part of the digit
+// layer's interface.
+//
+// The primes
+//   p0 = 2,981,616 * 15 * 2^24 + 1 = 750,348,234,915,841
+//   p1 = 2,981,612 * 15 * 2^24 + 1 = 750,347,228,282,881
+//   p2 = 2,981,606 * 15 * 2^24 + 1 = 750,345,718,333,441
+// lie just below 2^53 / 12 (= 750,599,937,895,082.7, about 2^49.415); their
+// product P is about 1.18 * 2^148. Each p - 1 is a multiple of 15 * 2^24, so
+// there are roots of unity of the orders 2^k and 3 * 2^k for k <= 24.
+//
+// Residues are integers held in doubles, signed: a residue of x is any
+// integer congruent to x, and the transform keeps them in [-p, p]. Every
+// double below is an integer of magnitude below 2^53, so it is held
+// exactly, and an operation on such integers is exact whenever its exact
+// result is again an integer below 2^53 (IEEE 754 rounds a representable
+// result to itself). The unit roundoff is u = 2^-53; the rounding mode is
+// to nearest, and doubles are IEEE binary64 with no excess precision (an
+// x87 build, FLT_EVAL_METHOD != 0, is refused below).
+//
+// The modular product (mulMod). For integers a, b with |b| <= p and
+// |a| <= 2p:
+//   h = fl(a*b),  l = a*b - h  (exact: an error-free product, by FMA or by
+//                               Dekker's split product),
+//   q = nearest integer to fl(h * pinv), pinv = fl(1/p),
+//   r = (h - q*p) + l = a*b - q*p.
+// Bounds. |h - ab| <= u|ab|, pinv = (1 + e)/p with |e| <= u, and the
+// product h * pinv rounds once more, so with t = ab/p
+//   |fl(h * pinv) - t| <= ((1 + u)^3 - 1)|t| < 3.0000001 u |t|,
+// and q is within 1/2 of fl(h * pinv): |t - q| < 1/2 + 3.0000001 u |t|.
+// Hence |r| = p|t - q| < p/2 + 3.0000001 u |ab| <= p/2 + 6.0000002 u p^2,
+// and 6.0000002 u p < 1/2 exactly when p < 2^53 / 12.0000004, which holds
+// for the three primes (p0 is the largest, 2^53/12 - 2.5 * 10^11). So
+// |r| < p: the product of a sum or difference of two residues in [-p, p] by
+// a residue in [-p, p] is again in [-p, p].
+// Exactness. q is an integer with |q| < |t| + 1 < 2^51, so the rounding to
+// nearest by adding and subtracting 1.5 * 2^52 is exact. h and q*p are
+// integers (a rounded integer of magnitude at least 2^53 is a multiple of a
+// power of two); |l| <= u|ab| < 2^48, so |h - q*p| <= |r| + |l| < 2^51: the
+// difference is exact, whether formed by one FMA or, without FMA, as
+// (h - fl(q*p)) - (q*p - fl(q*p)) with the second part error-free: there
+// |fl(q*p) - q*p| < 2^48 and each partial result is an integer below 2^52.
+// The final sum r is below p. Both ways give the same q (it depends only on
+// h) and the same exact r, so the FMA lanes and the build without FMA give
+// identical residues.
+//
+// Reduction of a sum (reduce). For an integer |s| <= 4p,
+//   q = nearest integer to fl(s * pinv), r = s - q*p,
+// with |fl(s * pinv) - s/p| < 2.0000001 u |s|/p < 2^-50, so |r| < p/2 + p/2^50
+// < p; q*p (|q| <= 4) and s - q*p are integers below 2^53, exact.
+#ifndef PERMULEX_ARITH_DIGITS_MP_NTT_ARITH_H
+#define PERMULEX_ARITH_DIGITS_MP_NTT_ARITH_H
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error "the transform needs IEEE double arithmetic without excess precision (SSE2 on x86)"
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PERMULEX_NTT_X86 1
+#else
+#define PERMULEX_NTT_X86 0
+#endif
+
+namespace ntt {
+
+const int primeCount = 3;
+
+struct Prime {
+  double p;
+  double generator;  // of the multiplicative group mod p
+};
+
+const Prime primes[primeCount] = {
+    {750348234915841.0, 19.0},
+    {750347228282881.0, 7.0},
+    {750345718333441.0, 7.0},
+};
+
+// Rounding to the nearest integer (ties to even) for |x| <= 2^51: adding
+// 1.5 * 2^52 leaves no fraction bits below the units, and the subtraction
+// is exact.
+inline double roundToInteger(double x) {
+  const double shift = 6755399441055744.0;
+  return (x + shift) - shift;
+}
+
+// Dekker's split of an integer |a| < 2^53: a = high + low with high a
+// multiple of 2^27 of at most 26 significant bits and |low| <= 2^26, both
+// exact (Dekker 1971; the factor is 2^27 + 1).
+inline void split(double a, double *high, double *low) {
+  double c = 134217729.0 * a;
+  *high = c - (c - a);
+  *low = a - *high;
+}
+
+// a*b - fl(a*b) exactly, for integers whose product is below 2^106, from
+// the splits of a and b (Dekker's product: each partial product has at most
+// 52 significant bits and every partial sum is exact).
+inline double productError(double h, double ah, double al, double bh, double bl) {
+  return ((ah * bh - h) + ah * bl + al * bh) + al * bl;
+}
+
+// The constants of one prime for the arithmetic without FMA.
+struct Field {
+  double p;
+  double pinv;
+  double pHigh, pLow;  // split(p)
+  double generator;
+};
+
+inline Field field(const Prime &prime) {
+  Field f;
+  f.p = prime.p;
+  f.pinv = 1.0 / prime.p;
+  f.generator = prime.generator;
+  split(prime.p, &f.pHigh, &f.pLow);
+  return f;
+}
+
+// a*b mod p in (-p, p) for |a| <= 2p, |b| <= p (see the file comment),
+// without FMA.
+inline double mulMod(double a, double b, const Field &f) {
+  double h = a * b;
+  double ah, al, bh, bl;
+  split(a, &ah, &al);
+  split(b, &bh, &bl);
+  double l = productError(h, ah, al, bh, bl);
+  double q = roundToInteger(h * f.pinv);
+  double qp = q * f.p;
+  double qh, ql;
+  split(q, &qh, &ql);
+  double qpError = productError(qp, qh, ql, f.pHigh, f.pLow);
+  return ((h - qp) - qpError) + l;
+}
+
+// s mod p in (-p, p) for |s| <= 4p.
+inline double reduce(double s, const Field &f) {
+  return s - roundToInteger(s * f.pinv) * f.p;
+}
+
+// x mod p in [0, p) for x in (-p, p).
+inline double normalize(double x, const Field &f) {
+  return x < 0 ? x + f.p : x;
+}
+
+// base^exponent mod p in (-p, p), base in [-p, p], for an integer exponent
+// 0 <= e < 2^53; its bits come from halving, which is exact, and floor.
+inline double powMod(double base, double exponent, const Field &f) {
+  double result = 1;
+  while (exponent != 0) {
+    double half = std::floor(exponent * 0.5);
+    if (exponent != 2 * half)
+      result = mulMod(result, base, f);
+    base = mulMod(base, base, f);
+    exponent = half;
+  }
+  return result;
+}
+
+// 1/a mod p in (-p, p) for a not a multiple of p (Fermat).
+inline double inverseMod(double a, const Field &f) {
+  return powMod(a, f.p - 2, f);
+}
+
+// Lanes: the transform's loops are written once (mp_ntt_*.inc) over a lane
+// type L and built for each: PortableLanes, one double at a time with the
+// arithmetic above, and (on x86) Avx2Lanes, four doubles with FMA. The same
+// operations give the same doubles in both (see the file comment), so the
+// two builds give identical results.
+//   L::V               a lane vector of doubles
+//   L::width           lanes per vector
+//   L::Constants       a prime's constants in lanes
+// Every function is exact under the bounds stated at it.
+struct PortableLanes {
+  typedef double V;
+  static const std::uint32_t width = 1;
+  typedef Field Constants;
+  static Constants constants(const Field &f) {
+    return f;
+  }
+  static V load(const double *a) {
+    return *a;
+  }
+  static void store(double *a, V x) {
+    *a = x;
+  }
+  static V broadcast(double x) {
+    return x;
+  }
+  static V add(V a, V b) {
+    return a + b;
+  }
+  static V sub(V a, V b) {
+    return a - b;
+  }
+  // a*b for integers whose product is below 2^53.
+  static V mul(V a, V b) {
+    return a * b;
+  }
+  // a*b + c for integers with |a*b| and |a*b + c| below 2^53.
+  static V mulAdd(V a, V b, V c) {
+    return a * b + c;
+  }
+  static V mulMod(V a, V b, const Constants &c) {
+    return ntt::mulMod(a, b, c);
+  }
+  static V reduce(V s, const Constants &c) {
+    return ntt::reduce(s, c);
+  }
+  static V normalize(V x, const Constants &c) {
+    return ntt::normalize(x, c);
+  }
+  // floor(x * 2^-k) and x - 2^k floor(x * 2^-k) for an integer 0 <= x < 2^53
+  // (scale = 2^-k, unit = 2^k): x * 2^-k is exact, its rounding to nearest
+  // is at most one above the floor and is corrected.
+  static V splitHigh(V x, double scale) {
+    double t = x * scale;
+    double r = roundToInteger(t);
+    return r > t ? r - 1 : r;
+  }
+  // The digit pair (u[0], u[1]) as two doubles.
+  static void loadDigitPairs(const std::uint32_t *u, V *low, V *high) {
+    *low = static_cast<double>(u[0]);
+    *high = static_cast<double>(u[1]);
+  }
+};
+
+#if PERMULEX_NTT_X86
+// Functions between PERMULEX_NTT_AVX2_BEGIN and PERMULEX_NTT_AVX2_END are
+// built for AVX2 and FMA; they run only where the processor reports both
+// (mpNttBestLanes). Only the library's own functions go there, never a
+// standard header's, whose inline functions the linker may merge with the
+// baseline build's.
+#if defined(__clang__)
+#define PERMULEX_NTT_AVX2_BEGIN \
+  _Pragma("clang attribute push(__attribute__((target(\"avx2,fma\"))), apply_to = function)")
+#define PERMULEX_NTT_AVX2_END _Pragma("clang attribute pop")
+#else
+#define PERMULEX_NTT_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
+#define PERMULEX_NTT_AVX2_END _Pragma("GCC pop_options")
+#endif
+
+PERMULEX_NTT_AVX2_BEGIN
+
+struct Avx2Lanes {
+  typedef __m256d V;
+  static const std::uint32_t width = 4;
+  struct Constants {
+    __m256d p, pinv;
+  };
+  static inline Constants constants(const Field &f) {
+    Constants c;
+    c.p = _mm256_set1_pd(f.p);
+    c.pinv = _mm256_set1_pd(f.pinv);
+    return c;
+  }
+  static inline V load(const double *a) {
+    return _mm256_loadu_pd(a);
+  }
+  static inline void store(double *a, V x) {
+    _mm256_storeu_pd(a, x);
+  }
+  static inline V broadcast(double x) {
+    return _mm256_set1_pd(x);
+  }
+  static inline V add(V a, V b) {
+    return _mm256_add_pd(a, b);
+  }
+  static inline V sub(V a, V b) {
+    return _mm256_sub_pd(a, b);
+  }
+  static inline V mul(V a, V b) {
+    return _mm256_mul_pd(a, b);
+  }
+  static inline V mulAdd(V a, V b, V c) {
+    return _mm256_fmadd_pd(a, b, c);
+  }
+  static inline V roundNearest(V x) {
+    return _mm256_round_pd(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  }
+  // The FMA form of ntt::mulMod: l = a*b - h and h - q*p each in one FMA.
+  static inline V mulMod(V a, V b, const Constants &c) {
+    V h = _mm256_mul_pd(a, b);
+    V l = _mm256_fmsub_pd(a, b, h);
+    V q = roundNearest(_mm256_mul_pd(h, c.pinv));
+    return _mm256_add_pd(_mm256_fnmadd_pd(q, c.p, h), l);
+  }
+  static inline V reduce(V s, const Constants &c) {
+    return _mm256_fnmadd_pd(roundNearest(_mm256_mul_pd(s, c.pinv)), c.p, s);
+  }
+  static inline V normalize(V x, const Constants &c) {
+    V negative = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_LT_OQ);
+    return _mm256_add_pd(x, _mm256_and_pd(negative, c.p));
+  }
+  static inline V splitHigh(V x, double scale) {
+    return _mm256_floor_pd(_mm256_mul_pd(x, _mm256_set1_pd(scale)));
+  }
+  // Four digit pairs (u[2k], u[2k+1]), k < 4, as low and high lanes. A digit
+  // goes to double through the signed conversion as (d - 2^31) + 2^31.
+  static inline void loadDigitPairs(const std::uint32_t *u, V *low, V *high) {
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(u));
+    d = _mm256_xor_si256(d, _mm256_set1_epi32(static_cast<int>(0x80000000u)));
+    // Even digits to the low 128 bits, odd ones to the high.
+    __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    d = _mm256_permutevar8x32_epi32(d, order);
+    const __m256d offset = _mm256_set1_pd(2147483648.0);
+    *low = _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(d)), offset);
+    *high = _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(d, 1)), offset);
+  }
+};
+
+PERMULEX_NTT_AVX2_END
+#endif
+
+}  // namespace ntt
+
+#endif
