@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <gmp.h>
+
 #include "arith/digits/mp.h"
 #include "arith/object/qn.h"
 
@@ -200,6 +202,78 @@ void BM_mpAdd(benchmark::State &state) {
   reportDigits(state, n);
 }
 BENCHMARK(BM_mpAdd)->Apply(sizes);
+
+// Products against GMP's mpz_mul on the same operands, in one process: the
+// yardstick of the transform and of the base cases. Sizes in decimal digits
+// (range 0); range 1 is the kind: 0 two operands, 1 a square, 2 an
+// operand of range(0) digits by one of 10^4 digits. Report medians:
+//   taskset -c 2 build/bench/bench/bench_digits --benchmark_filter=VsGmp
+//     --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// (one command line).
+std::uint32_t digitsOfDecimal(std::int64_t decimal) {
+  // log2(10) / 32 digits per decimal digit, rounded up.
+  return static_cast<std::uint32_t>(static_cast<double>(decimal) * 0.10381025296523008 + 1);
+}
+
+struct ProductOperands {
+  std::vector<Digit> u, v;
+  bool square;
+};
+
+ProductOperands productOperands(const benchmark::State &state) {
+  ProductOperands p;
+  std::uint32_t n = digitsOfDecimal(state.range(0));
+  p.square = state.range(1) == 1;
+  p.u = randomOperand(n, 21);
+  std::uint32_t m = state.range(1) == 2 ? digitsOfDecimal(10000) : n;
+  p.v = p.square ? p.u : randomOperand(m, 22);
+  return p;
+}
+
+void BM_mpProductVsGmp(benchmark::State &state) {
+  ProductOperands p = productOperands(state);
+  std::uint32_t nu = static_cast<std::uint32_t>(p.u.size());
+  std::uint32_t nv = static_cast<std::uint32_t>(p.v.size());
+  const Digit *v = p.square ? p.u.data() : p.v.data();
+  std::vector<Digit> w(nu + nv);
+  for (auto _ : state) {
+    mpProduct(w.data(), p.u.data(), nu, v, nv);
+    benchmark::DoNotOptimize(w.data());
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, nu);
+}
+
+void BM_gmpProductVsGmp(benchmark::State &state) {
+  ProductOperands p = productOperands(state);
+  mpz_t a, b, c;
+  mpz_inits(a, b, c, nullptr);
+  mpz_import(a, p.u.size(), -1, sizeof(Digit), 0, 0, p.u.data());
+  mpz_import(b, p.v.size(), -1, sizeof(Digit), 0, 0, p.v.data());
+  mpz_realloc2(c, 32 * (p.u.size() + p.v.size()) + 64);
+  for (auto _ : state) {
+    if (p.square) {
+      mpz_mul(c, a, a);
+    } else {
+      mpz_mul(c, a, b);
+    }
+    benchmark::DoNotOptimize(c->_mp_d);
+    benchmark::ClobberMemory();
+  }
+  mpz_clears(a, b, c, nullptr);
+  reportDigits(state, static_cast<std::uint32_t>(p.u.size()));
+}
+
+void productSizes(benchmark::internal::Benchmark *b) {
+  for (std::int64_t kind : {0, 1}) {
+    for (std::int64_t d : {100, 1000, 10000, 100000, 1000000, 10000000})
+      b->Args({d, kind});
+  }
+  b->Args({1000000, 2});
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_mpProductVsGmp)->Apply(productSizes);
+BENCHMARK(BM_gmpProductVsGmp)->Apply(productSizes);
 
 }  // namespace
 
