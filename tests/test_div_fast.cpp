@@ -6,6 +6,7 @@
 #include <gmp.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "arith/digits/mp.h"
@@ -266,10 +267,10 @@ TEST_F(FastDivision, ReciprocalsAndBarrettDivisionMatchGmp) {
         mpz_clear(zest);
 
         // Barrett with the exact reciprocal, the estimate, and the
-        // exact one moved two units up or down (the corrections on
-        // both sides).
+        // exact one moved as far up or down as the contract allows (the
+        // corrections on both sides).
         std::vector<Digit> above = mu, below = mu;
-        for (int step = 0; step < 2; ++step) {
+        for (std::uint32_t step = 0; step < mpReciprocalMaxError; ++step) {
           for (Digit &d : above)
             if (++d != 0)
               break;
@@ -299,6 +300,33 @@ TEST_F(FastDivision, ReciprocalsAndBarrettDivisionMatchGmp) {
       }
     }
   }
+}
+
+// A reciprocal further off than mpReciprocalMaxError fails loudly in the
+// checked builds instead of taking many slow corrections: 64 units above
+// (qhat far too large) and 64 below (r far too large), on the largest
+// dividend, where the error moves qhat the most.
+void divideWithReciprocalOff(int direction) {
+  const std::uint32_t n = 3;
+  std::vector<Digit> v = {0x12345678u, 0x9abcdef0u, 0x80000001u};
+  std::vector<Digit> mu(n + 2);
+  mpReciprocal(mu.data(), v.data(), n);
+  if (direction > 0)
+    mpAddDigitInto(mu.data(), n + 2, 64);
+  else
+    mpSubtractDigitFrom(mu.data(), n + 2, 64);
+  std::vector<Digit> u(2 * n, 0xffffffffu), q(2 * n), r(2 * n);
+  mpDivideByReciprocal(q.data(), r.data(), u.data(), 2 * n, v.data(), mu.data(), n);
+  std::_Exit(0);
+}
+
+TEST(FastDivisionDeathTest, AReciprocalBeyondTheContractFailsLoudly) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the bound is an assertion";
+#else
+  EXPECT_DEATH(divideWithReciprocalOff(1), "further above");
+  EXPECT_DEATH(divideWithReciprocalOff(-1), "further below");
+#endif
 }
 
 // qnDivide must give the same objects whichever division it picks.

@@ -205,18 +205,24 @@ int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, cons
 // v with mpDivideByReciprocal. Allocates scratch (fatal on failure).
 void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits);
 
-// mu within a few units (below, or at most two above) of
-// floor(2^(64n) / v), n = vdigits, v[n-1] != 0; mu has room for n + 2
-// digits. mpReciprocal without its last check and correction, which cost
-// about one product; good enough for mpDivideByReciprocal.
+// mu within 8 units below or 2 above floor(2^(64n) / v), n = vdigits,
+// v[n-1] != 0; mu has room for n + 2 digits. mpReciprocal without its last check and correction,
+// which cost about one product; good enough for mpDivideByReciprocal.
 void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits);
 
+// The largest error, in units, of a reciprocal that mpDivideByReciprocal
+// accepts.
+inline constexpr std::uint32_t mpReciprocalMaxError = 8;
+
 // q = floor(u / v), r = u mod v, each over udigits digits (at least 1 when
-// udigits is 0), given mu from mpReciprocal or mpReciprocalEstimate of
-// (v, vdigits). Requires v[vdigits-1] != 0 and u < 2^(64*vdigits) (at most
-// 2*vdigits significant digits). Two products of about vdigits digits and
-// a few corrections. q, r, u, v and mu do not overlap. Allocates scratch
-// (fatal on failure). Returns 0.
+// udigits is 0), given mu (n + 2 digits, n = vdigits) within e units below
+// or above floor(2^(64n) / v), e <= mpReciprocalMaxError: mpReciprocal's
+// (e = 0), mpReciprocalEstimate's, or any other that close. Requires
+// v[vdigits-1] != 0 and u < 2^(64*vdigits) (at most 2*vdigits significant
+// digits). Two products of about vdigits digits and at most 2 + 2e
+// corrections; a mu further off fails an assertion in the checked builds.
+// q, r, u, v and mu do not overlap. Allocates scratch (fatal on failure).
+// Returns 0.
 int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
                          const Digit *mu, std::uint32_t vdigits);
 

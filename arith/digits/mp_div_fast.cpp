@@ -292,10 +292,10 @@ void fixReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
 // h = n/2 + 1 makes 2h >= n + 1. If muHigh is within e units of its exact
 // value, X0 is off by a relative (3 + e) * 2^(-32h) at most and X1 by
 // 2^(32n+1) times the square of that, below one unit for e up to a few
-// hundred, plus two units of rounding. So the inner steps need not be exact:
-// only the outermost (exact = true) is settled by fixReciprocal, which then
-// makes at most a few steps.
-void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n, bool exact) {
+// hundred, plus two units of rounding. So no step need be exact: the result
+// is within a few units (mpReciprocalEstimate's bound), and mpReciprocal
+// settles it with fixReciprocal, which then makes at most a few steps.
+void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
   mpSetZero(x, n + 2);
   if (n <= mpReciprocalBaseCutoff || n < 4) {
     Digit *power = mpAlloc(2 * n + 1);
@@ -313,13 +313,11 @@ void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n, bool exact) {
   std::uint32_t h = n / 2 + 1;
   std::uint32_t l = n - h;
   Digit *muHigh = mpAlloc(h + 2);
-  newtonReciprocal(muHigh, v + l, h, false);
+  newtonReciprocal(muHigh, v + l, h);
   std::uint32_t muDigits = mpSignificantDigits(muHigh, h + 2);
 
   mpReciprocalNewtonStep(x, n + 2, l, v, n, muHigh, muDigits, h, 2 * h);
   mpFree(muHigh, h + 2);
-  if (exact)
-    fixReciprocal(x, v, n);
 }
 
 }  // namespace
@@ -369,7 +367,7 @@ void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits) {
   std::uint32_t n = vdigits;
   std::uint32_t shift = 32 - mpBitLength(v + n - 1, 1);
   if (shift == 0) {
-    newtonReciprocal(mu, v, n, false);
+    newtonReciprocal(mu, v, n);
     return;
   }
   // With w = v * 2^shift * 2^32 (n + 1 digits, normalised),
@@ -379,7 +377,7 @@ void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits) {
   mpCopy(w + 1, v, n);
   mpShiftLeft(w + 1, w + 1, shift, n);
   Digit *y = mpAlloc(n + 3);
-  newtonReciprocal(y, w, n + 1, false);
+  newtonReciprocal(y, w, n + 1);
   mpShiftLeft(y, y, shift, n + 3);
   mpSetZero(mu, n + 2);
   mpCopy(mu, y + 1, n + 2);
@@ -416,7 +414,7 @@ int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigi
   //   qhat = floor(floor(u / 2^(32(n-1))) * mu / 2^(32(n+1)))
   // is at most the quotient and at least the quotient minus 2. A mu off
   // by e units moves qhat by at most e, since the top of u is below
-  // 2^(32(n+1)).
+  // 2^(32(n+1)): qhat lies in [q - 2 - e, q + e].
   std::uint32_t topDigits = used - (n - 1);
   std::uint32_t muDigits = mpSignificantDigits(mu, n + 2);
   std::uint32_t productDigits = topDigits + muDigits;
@@ -425,27 +423,31 @@ int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigi
   std::uint32_t estimateDigits =
       productDigits > n + 1 ? mpSignificantDigits(product + n + 1, productDigits - (n + 1)) : 0;
 
-  // With an estimated reciprocal a few units too large, qhat may exceed
-  // the quotient by as many; step it down until qhat * v <= u.
+  // With a reciprocal e units too large, qhat may exceed the quotient by
+  // as many; step it down until qhat * v <= u, at most e steps.
   Digit *estimate = product + n + 1;
   std::uint32_t backDigits = estimateDigits + n;
   Digit *back = mpAlloc(backDigits > used ? backDigits : used);
   if (estimateDigits != 0)
     mpProduct(back, estimate, estimateDigits, v, n);
+  [[maybe_unused]] std::uint32_t steps = 0;
   while (compareValues(back, backDigits, u, used) > 0) {
     mpSubtractFrom(back, backDigits, v, n);
     mpSubtractDigitFrom(estimate, estimateDigits, 1);
+    assert(++steps <= mpReciprocalMaxError && "mu further above than the contract allows");
   }
   estimateDigits = mpSignificantDigits(estimate, estimateDigits);
   // qhat <= u / v now, so it fits in q.
   mpCopy(q, estimate, estimateDigits);
-  // r = u - qhat * v, which lies in [0, 3v) for the exact reciprocal (a
-  // few units more for an estimate): as many corrections.
+  // r = u - qhat * v, which lies in [0, 3v) for the exact reciprocal and
+  // below (3 + e) v for one e units off: at most 2 + e corrections.
   mpSubtract(r, u, back, used);
+  steps = 0;
   while (mpSignificantDigits(r, used) > n ||
          (mpSignificantDigits(r, used) == n && mpCompare(r, v, n) >= 0)) {
     mpSubtractFrom(r, used, v, n);
     mpAddDigitInto(q, outDigits, 1);
+    assert(++steps <= 2 + mpReciprocalMaxError && "mu further below than the contract allows");
   }
   mpFree(back, backDigits > used ? backDigits : used);
   mpFree(product, productDigits);
