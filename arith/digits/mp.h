@@ -21,7 +21,11 @@
 //   The arithmetic never fails: carries, borrows and shifted-out digits are
 //   results. The only operations that allocate are the conversions and the
 //   size-chosen fast paths; when memory runs out they end the process
-//   through qnFatal with the allocating routine's name in the message.
+//   through qnFatal with the allocating routine's name in the message (as
+//   GMP aborts); no call returns an allocation failure.
+//
+// Programs using Quindle start from qn.h, the object layer; see there for
+// which parts of this header are meant for them.
 #ifndef PERMULEX_ARITH_DIGITS_MP_H
 #define PERMULEX_ARITH_DIGITS_MP_H
 

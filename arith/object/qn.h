@@ -22,7 +22,18 @@
 //
 // Failure
 //   Nothing here returns an error. Running out of memory ends the process
-//   through qnFatal with the failing routine's own message.
+//   through qnFatal with the failing routine's own message, as GMP aborts: a
+//   program that must outlive it bounds the sizes of its operands itself.
+//
+// Using Quindle from another program
+//   Installed, this header is <quindle/qn.h> (with mp.h beside it; link
+//   Quindle::quindle, or pkg-config's quindle). The interface meant for
+//   programs is this header's objects and functions, with mp.h's decimal
+//   conversions (mpFromDecimalText, mpToDecimalText, mpPrintDecimal) to read
+//   and write values. The rest of mp.h is the digit layer beneath them,
+//   usable on arrays a program manages itself; its cutoff variables and the
+//   functions of one algorithm (mpKaratsubaProduct, mpDivideFast and the like)
+//   are the library's own choices, which its size-chosen entry points make.
 #ifndef PERMULEX_ARITH_OBJECT_QN_H
 #define PERMULEX_ARITH_OBJECT_QN_H
 
