@@ -31,9 +31,10 @@
 //   programs is this header's objects and functions, with mp.h's decimal
 //   conversions (mpFromDecimalText, mpToDecimalText, mpPrintDecimal) to read
 //   and write values. The rest of mp.h is the digit layer beneath them,
-//   usable on arrays a program manages itself; its cutoff variables and the
-//   functions of one algorithm (mpKaratsubaProduct, mpDivideFast and the like)
-//   are the library's own choices, which its size-chosen entry points make.
+//   usable on arrays a program manages itself; its functions of one
+//   algorithm (mpKaratsubaProduct, mpDivideFast and the like) are what the
+//   size-chosen operations (mpProduct, and qnMultiply and qnDivide here)
+//   pick from, and a program rarely needs them directly.
 #ifndef PERMULEX_ARITH_OBJECT_QN_H
 #define PERMULEX_ARITH_OBJECT_QN_H
 
