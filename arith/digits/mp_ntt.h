@@ -23,16 +23,20 @@ struct Plan {
   bool radix3;
 };
 
-// One prime's roots for a plan: roots[h + j] = w_2h^j for each power of two
-// 2h <= m and j < h (m doubles, entry 0 unused), w_n of order `points` and
-// the cube root of unity w_n^m for the radix-3 step.
+// One prime's roots for a plan, balanced (in [-(p-1)/2, (p-1)/2]):
+// roots[h + j] = w_2h^j for each power of two 2h <= m and j < h (m doubles,
+// entry 0 unused), cubes[q + j] = w_4q^3j for 4q <= m and j < q (m/2
+// doubles), w_n of order `points` and the cube root of unity w_n^m for the
+// radix-3 step.
 struct Roots {
   double *roots;
+  double *cubes;
   double rootOfOrderN;
   double cubeRoot;
 };
 
-// Fills roots.roots (room for plan.m doubles) and the two roots.
+// Fills roots.roots (room for plan.m doubles), roots.cubes (plan.m / 2)
+// and the two roots.
 void buildRoots(Roots *roots, const Plan &plan, const Field &f, MpNttLanes lanes);
 
 // a[0..points) = the pairs of digits of u (udigits digits, two per point,

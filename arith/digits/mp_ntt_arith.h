@@ -29,11 +29,13 @@
 // product h * pinv rounds once more, so with t = ab/p
 //   |fl(h * pinv) - t| <= ((1 + u)^3 - 1)|t| < 3.0000001 u |t|,
 // and q is within 1/2 of fl(h * pinv): |t - q| < 1/2 + 3.0000001 u |t|.
-// Hence |r| = p|t - q| < p/2 + 3.0000001 u |ab| <= p/2 + 6.0000002 u p^2,
-// and 6.0000002 u p < 1/2 exactly when p < 2^53 / 12.0000004, which holds
-// for the three primes (p0 is the largest, 2^53/12 - 2.5 * 10^11). So
-// |r| < p: the product of a sum or difference of two residues in [-p, p] by
-// a residue in [-p, p] is again in [-p, p].
+// Hence |r| = p|t - q| < p/2 + 3.0000001 u |ab| <= p/2 + 6.0000002 u p^2
+// whenever |ab| <= 2p^2, and 6.0000002 u p < 1/2 exactly when
+// p < 2^53 / 12.0000004, which holds for the three primes (p0 is the
+// largest, 2^53/12 - 2.5 * 10^11). So |r| < p for |a| <= 2p, |b| <= p, and
+// equally for |a| <= 4p, |b| <= p/2: the roots are kept balanced, in
+// [-(p-1)/2, (p-1)/2], so that a sum of up to four residues in [-p, p] may
+// be multiplied by a root without a reduction first.
 // Exactness. q is an integer with |q| < |t| + 1 < 2^51, so the rounding to
 // nearest by adding and subtracting 1.5 * 2^52 is exact. h and q*p are
 // integers (a rounded integer of magnitude at least 2^53 is a multiple of a
@@ -123,8 +125,8 @@ inline Field field(const Prime &prime) {
   return f;
 }
 
-// a*b mod p in (-p, p) for |a| <= 2p, |b| <= p (see the file comment),
-// without FMA.
+// a*b mod p in (-p, p) for |a| <= 2p and |b| <= p, or |a| <= 4p and
+// |b| <= p/2 (see the file comment), without FMA.
 inline double mulMod(double a, double b, const Field &f) {
   double h = a * b;
   double ah, al, bh, bl;
@@ -147,6 +149,14 @@ inline double reduce(double s, const Field &f) {
 // x mod p in [0, p) for x in (-p, p).
 inline double normalize(double x, const Field &f) {
   return x < 0 ? x + f.p : x;
+}
+
+// x mod p in [-(p-1)/2, (p-1)/2] for x in (-p, p): the form of the roots,
+// so that a product by a root takes a factor up to 4p (see the file
+// comment).
+inline double balance(double x, const Field &f) {
+  x = normalize(x, f);
+  return x > 0.5 * f.p ? x - f.p : x;
 }
 
 // base^exponent mod p in (-p, p), base in [-p, p], for an integer exponent
@@ -216,6 +226,11 @@ struct PortableLanes {
   static V normalize(V x, const Constants &c) {
     return ntt::normalize(x, c);
   }
+  static V balance(V x, const Constants &c) {
+    return ntt::balance(x, c);
+  }
+  // Lane k of v[j] <-> lane j of v[k]: nothing to do for one lane.
+  static void transpose(V *) {}
   // floor(x * 2^-k) and x - 2^k floor(x * 2^-k) for an integer 0 <= x < 2^53
   // (scale = 2^-k, unit = 2^k): x * 2^-k is exact, its rounding to nearest
   // is at most one above the floor and is corrected.
@@ -297,6 +312,22 @@ struct Avx2Lanes {
   static inline V normalize(V x, const Constants &c) {
     V negative = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_LT_OQ);
     return _mm256_add_pd(x, _mm256_and_pd(negative, c.p));
+  }
+  static inline V balance(V x, const Constants &c) {
+    x = normalize(x, c);
+    V above = _mm256_cmp_pd(x, _mm256_mul_pd(c.p, _mm256_set1_pd(0.5)), _CMP_GT_OQ);
+    return _mm256_sub_pd(x, _mm256_and_pd(above, c.p));
+  }
+  // The 4 x 4 transpose: lane k of v[j] <-> lane j of v[k].
+  static inline void transpose(V *v) {
+    V t0 = _mm256_unpacklo_pd(v[0], v[1]);
+    V t1 = _mm256_unpackhi_pd(v[0], v[1]);
+    V t2 = _mm256_unpacklo_pd(v[2], v[3]);
+    V t3 = _mm256_unpackhi_pd(v[2], v[3]);
+    v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
   }
   static inline V splitHigh(V x, double scale) {
     return _mm256_floor_pd(_mm256_mul_pd(x, _mm256_set1_pd(scale)));
