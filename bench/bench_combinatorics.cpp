@@ -66,6 +66,27 @@ void BM_factorialSwing(benchmark::State &state) {
   qnFree(&result);
 }
 
+// The two fast permutation paths on their own, for the ratio n / k between
+// them (permutationsPrimesRatio).
+void BM_permutationsTree(benchmark::State &state) {
+  QnInt *result = qnNew();
+  for (auto _ : state) {
+    permutationsByTree(result, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    benchmark::ClobberMemory();
+  }
+  qnFree(&result);
+}
+
+void BM_permutationsPrimes(benchmark::State &state) {
+  QnInt *result = qnNew();
+  for (auto _ : state) {
+    permutationsByPrimes(result, static_cast<int>(state.range(0)),
+                         static_cast<int>(state.range(1)));
+    benchmark::ClobberMemory();
+  }
+  qnFree(&result);
+}
+
 void BM_gmp_factorial(benchmark::State &state) {
   mpz_t z;
   mpz_init(z);
@@ -146,6 +167,16 @@ void BM_gmp_permutations(benchmark::State &state) {
       ->Arg(2000)
 BENCHMARK(BM_factorialRange)->FACTORIAL_CUTOFF_ARGS;
 BENCHMARK(BM_factorialSwing)->FACTORIAL_CUTOFF_ARGS;
+
+// n = 10^4, 10^6, 10^7 with n / k = 2, 8, 32, 128, 512.
+void ratioArgs(benchmark::internal::Benchmark *b) {
+  for (int n : {10000, 1000000, 10000000}) {
+    for (int ratio : {2, 8, 32, 128, 512})
+      b->Args({n, n / ratio});
+  }
+}
+BENCHMARK(BM_permutationsTree)->Apply(ratioArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_permutationsPrimes)->Apply(ratioArgs)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_factorial)->FACTORIAL_ARGS->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_gmp_factorial)->FACTORIAL_ARGS->Unit(benchmark::kMillisecond);

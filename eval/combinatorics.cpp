@@ -129,9 +129,17 @@ int calcPermutations(QnInt *result, int n, int k) {
     qnSetZero(result);
     return 1;
   }
-  // Many steps: a balanced product tree, same value and count.
-  if (static_cast<std::uint32_t>(k) >= permutationsTreeCutoff) {
-    permutationsByTree(result, n, k);
+  // Many steps: a product of prime powers, or, where the sieve up to n
+  // would cost more than the product, a balanced product tree of the
+  // factors; same value and count.
+  const std::uint32_t steps = static_cast<std::uint32_t>(k);
+  if (steps >= permutationsTreeCutoff && steps != 0) {
+    if (static_cast<std::uint32_t>(n) <= permutationsSieveLimit &&
+        static_cast<std::uint32_t>(n) / steps <= permutationsPrimesRatio) {
+      permutationsByPrimes(result, n, k);
+    } else {
+      permutationsByTree(result, n, k);
+    }
     return 0;
   }
   QnInt *factor = qnNew();

@@ -47,6 +47,12 @@
 // n = 10^3 .. 10^7 and s = 8 .. n/2 put the crossing at n/s between 200
 // (n = 10^5) and 1200 (n = 10^7); 400 is within 15% of the better path
 // across it.
+// permutationsPrimesRatio, in n / k: the sieve costs about n operations
+// whatever k is, the tree of the factors grows with k. Timing both for
+// n = 10^4, 10^6 and 10^7 and n/k = 2 .. 1024 put the crossing at n/k of
+// about 16 (n = 10^4), 100 (10^6) and 130 (10^7); at n/k = 2 the primes
+// are 1.8 to 2.8 times faster. 32 loses only at small n, where both take
+// microseconds.
 // factorialSwingCutoff, in n: timing both paths (bench_combinatorics
 // BM_factorialRange, BM_factorialSwing) for n = 2 .. 2000 found the swing
 // 3 to 12 times faster at every n: the range product makes four objects per
@@ -168,7 +174,8 @@ void freeLeafList(LeafList *list) {
   list->capacity = 0;
 }
 
-// Appends a factor >= 1; the caller's capacity covers one leaf per factor.
+// Appends a factor >= 1, growing the list when it is full (into a fresh
+// array, so that the old one is wiped).
 void appendFactor(LeafList *list, Digit factor) {
   if (list->count > 0) {
     Digit p[2];
@@ -177,6 +184,14 @@ void appendFactor(LeafList *list, Digit factor) {
       list->leaves[list->count - 1] = p[0];
       return;
     }
+  }
+  if (list->count == list->capacity) {
+    std::uint32_t capacity = list->capacity * 2;  // leaves < 2^30: one per factor <= n < 2^31
+    Digit *leaves = mpAlloc(capacity);
+    mpCopy(leaves, list->leaves, list->count);
+    mpFree(list->leaves, list->capacity);
+    list->leaves = leaves;
+    list->capacity = capacity;
   }
   list->leaves[list->count++] = factor;
 }
@@ -295,26 +310,37 @@ std::uint32_t appendOddParts(LeafList *list, std::uint32_t bottom, std::uint32_t
   return twos;
 }
 
-// The leaves of oddswing(m): for each odd prime p <= m, p^e with e the
-// number of odd quotients floor(m / p^i), i >= 1; p^e <= m.
-void appendOddSwing(LeafList *list, const OddSieve *sieve, std::uint32_t m) {
+// The exponent of the odd prime p in swing(m): the number of odd quotients
+// floor(m / p^i), i >= 1.
+std::uint32_t swingExponent(std::uint32_t p, std::uint32_t m) {
+  std::uint32_t e = 0;
+  for (std::uint32_t q = m / p; q > 0; q /= p)
+    e += q & 1u;
+  return e;
+}
+
+// The leaves of oddswing(n >> low) * oddswing(n >> (low + 1))^2 * ... *
+// oddswing(n >> (high - 1))^(2^(high - 1 - low)): for each odd prime p, the
+// factor p repeated sum_j 2^(j - low) e_p(swing(n >> j)) times (packed by
+// appendFactor). high - low <= 8, so the repeat count stays below 2^13
+// times the exponent.
+void appendOddSwings(LeafList *list, const OddSieve *sieve, std::uint32_t n, std::uint32_t low,
+                     std::uint32_t high) {
+  const std::uint32_t top = n >> low;
   PrimeCursor cursor;
-  startPrimes(&cursor, sieve, m);
+  startPrimes(&cursor, sieve, top);
   for (std::uint32_t p = nextPrime(&cursor); p != 0; p = nextPrime(&cursor)) {
-    std::uint32_t q = m / p;
-    if (q < p) {
-      // p^2 > m: one quotient.
-      if (q & 1u)
-        appendFactor(list, p);
-      continue;
+    std::uint32_t repeat = 0;
+    if (top / p < p) {
+      // p^2 > n >> j for every level: one quotient each.
+      for (std::uint32_t j = high; j-- > low;)
+        repeat = 2 * repeat + (((n >> j) / p) & 1u);
+    } else {
+      for (std::uint32_t j = high; j-- > low;)
+        repeat = 2 * repeat + swingExponent(p, n >> j);
     }
-    Digit power = 1;
-    for (; q > 0; q /= p) {
-      if (q & 1u)
-        power *= p;  // a product of distinct p^i <= m, so below 2^31
-    }
-    if (power != 1)
-      appendFactor(list, power);
+    for (std::uint32_t r = 0; r < repeat; ++r)
+      appendFactor(list, p);
   }
 }
 
@@ -332,9 +358,42 @@ void freeNumber(Number *x) {
   x->count = 0;
 }
 
+// x = x^2.
+void squareNumber(Number *x) {
+  Number square = {mpAlloc(2 * x->count), 2 * x->count, 0};
+  mpProduct(square.digits, x->digits, x->count, x->digits, x->count);
+  square.count = mpSignificantDigits(square.digits, square.room);
+  freeNumber(x);
+  *x = square;
+}
+
+// x = x * (the product of the list's leaves). Releases the list.
+void multiplyByLeaves(Number *x, LeafList *list) {
+  if (list->count == 0) {
+    freeLeafList(list);
+    return;
+  }
+  Number tree = {mpAlloc(list->count), list->count, 0};
+  tree.count = multiplyLeaves(tree.digits, list->leaves, list->count);
+  freeLeafList(list);
+  Number product = {mpAlloc(x->count + tree.count), x->count + tree.count, 0};
+  if (x->count >= tree.count)
+    mpProduct(product.digits, x->digits, x->count, tree.digits, tree.count);
+  else
+    mpProduct(product.digits, tree.digits, tree.count, x->digits, x->count);
+  product.count = mpSignificantDigits(product.digits, product.room);
+  freeNumber(&tree);
+  freeNumber(x);
+  *x = product;
+}
+
 }  // namespace
 
 void factorialBySwing(QnInt *result, int n) {
+  // Two halvings per product: one full-size product saved per two levels
+  // against a larger swing tree. Timed against one and three per product
+  // at n = 10^5, 10^6 and 10^7: two was never slower, by 1 to 4 %.
+  const std::uint32_t swingGroup = 2;
   const std::uint32_t un = static_cast<std::uint32_t>(n);
   std::uint32_t halvings = 0;  // the largest j with (n >> j) >= 3
   while ((un >> halvings) >= 6)
@@ -345,33 +404,17 @@ void factorialBySwing(QnInt *result, int n) {
   if (un >= 3) {
     OddSieve sieve;
     newSieve(&sieve, un);
-    for (std::uint32_t j = halvings + 1; j-- > 0;) {
-      const std::uint32_t m = un >> j;
+    // Levels j = halvings .. 0 (m = n >> j >= 3) in groups of swingGroup: odd(n >> low) = odd(n >>
+    // high)^(2^(high - low)) times the swings of the group, each to its power.
+    for (std::uint32_t high = halvings + 1; high > 0;) {
+      const std::uint32_t low = high > swingGroup ? high - swingGroup : 0;
       LeafList list;
-      newLeafList(&list, countPrimes(&sieve, m));
-      appendOddSwing(&list, &sieve, m);
-      // square = x^2
-      Number square = {mpAlloc(2 * x.count), 2 * x.count, 0};
-      mpProduct(square.digits, x.digits, x.count, x.digits, x.count);
-      square.count = mpSignificantDigits(square.digits, square.room);
-      freeNumber(&x);
-      if (list.count == 0) {
-        x = square;
-        freeLeafList(&list);
-        continue;
-      }
-      Number swing = {mpAlloc(list.count), list.count, 0};
-      swing.count = multiplyLeaves(swing.digits, list.leaves, list.count);
-      freeLeafList(&list);
-      x.room = square.count + swing.count;
-      x.digits = mpAlloc(x.room);
-      if (square.count >= swing.count)
-        mpProduct(x.digits, square.digits, square.count, swing.digits, swing.count);
-      else
-        mpProduct(x.digits, swing.digits, swing.count, square.digits, square.count);
-      x.count = mpSignificantDigits(x.digits, x.room);
-      freeNumber(&swing);
-      freeNumber(&square);
+      newLeafList(&list, countPrimes(&sieve, un >> low) + 16);
+      appendOddSwings(&list, &sieve, un, low, high);
+      for (std::uint32_t j = low; j < high; ++j)
+        squareNumber(&x);
+      multiplyByLeaves(&x, &list);
+      high = low;
     }
     freeSieve(&sieve);
   }
@@ -385,6 +428,47 @@ void permutationsByTree(QnInt *result, int n, int k) {
   std::uint32_t twos =
       appendOddParts(&list, static_cast<std::uint32_t>(n - k), static_cast<std::uint32_t>(n));
   storeProduct(result, &list, twos);
+}
+
+void permutationsByPrimes(QnInt *result, int n, int k) {
+  const std::uint32_t un = static_cast<std::uint32_t>(n);
+  const std::uint32_t rest = un - static_cast<std::uint32_t>(k);
+  // e_p = sum_i (floor(n/p^i) - floor((n-k)/p^i)), the multiples of p^i in
+  // n-k+1 .. n; below 2^31. The prime 2 becomes the shift.
+  std::uint32_t twos = 0;
+  for (std::uint32_t a = un / 2, b = rest / 2; a > 0; a /= 2, b /= 2)
+    twos += a - b;
+  // Layer i: the primes whose exponent has bit i set. The product is then
+  // layer[top], squared and times layer[top-1], ... down to layer[0].
+  LeafList layers[32];
+  std::uint32_t top = 0;  // layers 0 .. top-1 are made
+  if (un >= 3 && k > 0) {
+    OddSieve sieve;
+    newSieve(&sieve, un);
+    PrimeCursor cursor;
+    startPrimes(&cursor, &sieve, un);
+    for (std::uint32_t p = nextPrime(&cursor); p != 0; p = nextPrime(&cursor)) {
+      std::uint32_t e = 0;
+      for (std::uint32_t a = un / p, b = rest / p; a > 0; a /= p, b /= p)
+        e += a - b;
+      for (std::uint32_t i = 0; e != 0; ++i, e /= 2) {
+        for (; top <= i; ++top)
+          newLeafList(&layers[top], 64);
+        if (e & 1u)
+          appendFactor(&layers[i], p);
+      }
+    }
+    freeSieve(&sieve);
+  }
+  Number x = {mpAlloc(1), 1, 1};
+  x.digits[0] = 1;
+  for (std::uint32_t i = top; i-- > 0;) {
+    if (i + 1 < top)
+      squareNumber(&x);
+    multiplyByLeaves(&x, &layers[i]);
+  }
+  storeShifted(result, x.digits, x.count, twos);
+  freeNumber(&x);
 }
 
 void binomialByPrimes(QnInt *result, int n, int k) {

@@ -91,6 +91,13 @@ void factorialBySwing(QnInt *result, int n);
 // of the factors, shifted by their factors 2.
 void permutationsByTree(QnInt *result, int n, int k);
 
+// result = (n-k+1) * ... * n as the product of p^e over the primes p <= n,
+// e the number of multiples of p, p^2, ... among the factors: the primes
+// whose e has bit i set multiplied by a product tree, and the layers
+// combined from the highest bit down by squaring. Allocates n/16 bytes for
+// the sieve.
+void permutationsByPrimes(QnInt *result, int n, int k);
+
 // result = n choose k as the product of p^e over the primes p <= n, e from
 // Legendre's formula. Allocates n/16 bytes for the sieve.
 void binomialByPrimes(QnInt *result, int n, int k);

@@ -23,6 +23,13 @@
   /* Unit: n / s. Up to this ratio binomialByPrimes, above it                 */                   \
   /* binomialByQuotient. calibrate binomialPrimesRatio                        */                   \
   X(binomialPrimesRatio, 400)                                                                      \
+  /* Unit: n. The largest n whose primes permutationsByPrimes sieves; a      */                   \
+  /* memory bound, as binomialSieveLimit.                                     */                   \
+  X(permutationsSieveLimit, 1u << 27)                                                              \
+  /* Unit: n / k. Up to this ratio permutationsByPrimes, above it             */                   \
+  /* permutationsByTree. bench_combinatorics BM_permutationsTree,             */                   \
+  /* BM_permutationsPrimes                                                    */                   \
+  X(permutationsPrimesRatio, 32)                                                                   \
   /* Unit: n. calcFactorial takes factorialBySwing from n on (productRange    */                   \
   /* below). bench_combinatorics BM_factorialRange, BM_factorialSwing         */                   \
   X(factorialSwingCutoff, 0)

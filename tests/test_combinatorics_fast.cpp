@@ -97,20 +97,26 @@ TEST_F(FastCombinatorics, FastPathsMatchRunningProductsInValueAndCount) {
     Value runningBinomial = run(calcBinomial, n, k);
     permutationsTreeCutoff = 0;
     binomialFastCutoff = 0;
-    binomialPrimesRatio = never;  // the prime path for every shape
-    Value tree = run(calcPermutations, n, k);
+    binomialPrimesRatio = never;  // the prime paths for every shape
+    permutationsPrimesRatio = never;
+    Value permutationPrimes = run(calcPermutations, n, k);
     Value primes = run(calcBinomial, n, k);
     Value quotient;
+    Value tree;
     {
       testing_support::TunableGuard beyondSieve;
-      binomialSieveLimit = 0;  // every n is beyond the sieve: the quotient path
+      binomialSieveLimit = 0;      // every n is beyond the sieve: the quotient path
+      permutationsSieveLimit = 0;  // and the tree of the factors
       quotient = run(calcBinomial, n, k);
+      tree = run(calcPermutations, n, k);
     }
 
     EXPECT_EQ(tree.status, 0);
+    EXPECT_EQ(permutationPrimes.status, 0);
     EXPECT_EQ(primes.status, 0);
     EXPECT_EQ(quotient.status, 0);
     EXPECT_EQ(tree.digits, runningPermutations.digits);
+    EXPECT_EQ(permutationPrimes.digits, runningPermutations.digits);
     EXPECT_EQ(primes.digits, runningBinomial.digits);
     EXPECT_EQ(quotient.digits, runningBinomial.digits);
     EXPECT_EQ(runningBinomial.digits, gmpBinomial(n, k));
@@ -142,11 +148,20 @@ TEST_F(FastCombinatorics, LargeArgumentsMatchGmpAroundTheShippedCutoffs) {
   const Case cases[] = {{20000, p - 1},  {20000, p},         {20000, 10000},
                         {2147483647, b}, {20000, 20000 - b}, {30000, 3000}};
 #else
-  // n = 2^31 - 1 lies beyond the sieve: the quotient path.
-  const Case cases[] = {
-      {1000000, p - 1},   {1000000, p},           {1000000, 100000},          {200000, 100000},
-      {1000000, 500000},  {1000000, 1000000 - b}, {1000000, 1000000 - b + 1}, {2147483647, b},
-      {2147483647, 3000}, {5000000, 4000}};
+  // n = 2^31 - 1 lies beyond the sieve: the quotient path. 320000 and
+  // 330000 over 10000 sit on both sides of the permutations' prime ratio.
+  const Case cases[] = {{1000000, p - 1},
+                        {1000000, p},
+                        {1000000, 100000},
+                        {200000, 100000},
+                        {1000000, 500000},
+                        {1000000, 1000000 - b},
+                        {1000000, 1000000 - b + 1},
+                        {2147483647, b},
+                        {2147483647, 3000},
+                        {5000000, 4000},
+                        {320000, 10000},
+                        {330000, 10000}};
 #endif
   for (const Case &c : cases) {
     SCOPED_TRACE("n = " + std::to_string(c.n) + ", k = " + std::to_string(c.k));
