@@ -32,7 +32,9 @@
 // Work arrays come from mpAlloc and go back through mpFree (wiped).
 #include "eval/eval.h"
 
-// The cutoffs (eval/eval_tune.h). permutationsTreeCutoff and
+// The cutoffs (eval/eval_tune.h; taskset -c 1
+// build/calibrate/bench/calibrate <name> measures each again, after
+// cmake --workflow --preset calibrate). permutationsTreeCutoff and
 // binomialFastCutoff count steps of the running product: k for
 // permutations, the smaller s of k and n - k for binomials. Found by timing
 // the running products against the fast paths (best of several runs) for

@@ -27,11 +27,12 @@
   /* memory bound, as binomialSieveLimit.                                     */                   \
   X(permutationsSieveLimit, 1u << 27)                                                              \
   /* Unit: n / k. Up to this ratio permutationsByPrimes, above it             */                   \
-  /* permutationsByTree. bench_combinatorics BM_permutationsTree,             */                   \
-  /* BM_permutationsPrimes                                                    */                   \
+  /* permutationsByTree. calibrate permutationsPrimesRatio;                   */                   \
+  /* bench_combinatorics BM_permutationsTree, BM_permutationsPrimes           */                   \
   X(permutationsPrimesRatio, 32)                                                                   \
   /* Unit: n. calcFactorial takes factorialBySwing from n on (productRange    */                   \
-  /* below). bench_combinatorics BM_factorialRange, BM_factorialSwing         */                   \
+  /* below). calibrate factorialSwingCutoff; bench_combinatorics              */                   \
+  /* BM_factorialRange, BM_factorialSwing                                     */                   \
   X(factorialSwingCutoff, 0)
 // clang-format on
 

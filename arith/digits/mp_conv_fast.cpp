@@ -36,7 +36,8 @@
 
 // The cutoffs (mp_tune.h), measured on this kind of machine with a timing
 // program that converts random values of each size by both paths (-O3,
-// one core):
+// one core; taskset -c 1 build/calibrate/bench/calibrate <name> measures
+// each again, after cmake --workflow --preset calibrate):
 //  - writing: the byte-string path takes 0.21, 0.46, 0.83, 1.37 us for 1 to
 //    4 digits, this one 0.49, 0.57, 0.75, 0.82 us; from 3 digits on this
 //    one is faster, and 5 times faster at 16 digits.

@@ -24,8 +24,9 @@
 #include "arith/object/qn.h"
 
 // The cutoffs (mp_tune.h). Unit: digits of the shorter operand (of the
-// operand, for squares). Measured one rung at a time on random operands
-// (calibrate <name>, bench/calibrate.cpp): at each size n it times
+// operand, for squares). Measured one rung at a time on random operands,
+// as bench/calibrate.cpp does (taskset -c 1 build/calibrate/bench/calibrate
+// <name>, after cmake --workflow --preset calibrate): at each size n it times
 // mpProduct with the rung's cutoff above n (the lower method at the top)
 // against the cutoff set to n (one step of the upper method, the parts
 // below it by the lower rungs). The cutoff is the size from which the upper

@@ -1,0 +1,488 @@
+// The calibration program: for each cutoff of arith/digits/mp_tune.h and
+// eval/eval_tune.h, times the method taken just below the cutoff against
+// the method taken just above it, on random operands over a range of sizes
+// around the shipped value, and prints the crossover, so that the cutoffs
+// can be measured again on a new machine.
+//
+//   cmake --workflow --preset calibrate
+//   taskset -c 1 build/calibrate/bench/calibrate [name ...]
+//
+// With no names every cutoff is measured; --list prints the names. At each
+// size n the operation runs twice: with the cutoff set so that n falls on
+// the lower method's side (the lower method at the top, the parts below by
+// whatever they choose) and set so that one step of the upper method runs
+// at the top. For a cutoff "from which" the upper method is taken these are
+// the values n + 1 and n; for one "up to which" the lower method (a base
+// case or a leaf) is kept, n and n - 1. The cutoffs of the rungs above the
+// one measured are moved out of the way, so each rung is measured against
+// the one below it alone. Each time is the best of seven batches of at
+// least 2 ms, the two settings taking turns. The crossover printed is the
+// smallest size at which the upper method was faster and from which it was
+// faster at three quarters or more of the sizes measured; a cutoff is set
+// at or near it, rounded, and where the two methods stay within a few per
+// cent over a range, anywhere in it.
+//
+// Two entries are memory bounds rather than timings (mpNttSplitDigits,
+// binomialSieveLimit); for those the program prints how they are measured.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
+#include "arith/digits/mp_tune.h"
+#include "arith/object/qn.h"
+#include "eval/eval.h"
+#include "eval/eval_tune.h"
+
+#ifndef PERMULEX_TUNABLE
+#error \
+    "The calibration program sets the cutoffs: build it with PERMULEX_TUNABLE (preset calibrate)."
+#endif
+
+namespace {
+
+const std::uint32_t kNever = 0xffffffffu;
+
+// What is timed at size n.
+enum Operation {
+  opProduct,            // mpProduct of two n-digit operands
+  opSquare,             // mpProduct of an n-digit operand by itself
+  opDivide,             // qnDivide of 2n digits by n digits
+  opDivideBlocks,       // mpDivideFast of 2n digits by n digits
+  opReciprocal,         // mpReciprocal of n digits
+  opWrite,              // mpToDecimalText of n digits
+  opRead,               // mpFromDecimalText of n decimal characters
+  opPermutations,       // permutations(10^6, n)
+  opBinomial,           // binomial(10^6, n)
+  opBinomialRatio,      // binomial(64 n, 64): n is the ratio n / s
+  opPermutationsRatio,  // permutations(1024 n, 1024): n is the ratio n / k
+  opFactorial,          // factorial(n)
+  opMemoryBound         // not a timing
+};
+
+enum Side {
+  fromOn,  // the upper method from the cutoff on: lower n + 1, upper n
+  upTo     // the lower method up to the cutoff: lower n, upper n - 1
+};
+
+struct Entry {
+  const char *name;
+  std::uint32_t *cutoff;
+  Operation operation;
+  Side side;
+  std::uint32_t from, to;         // the sizes measured
+  std::uint32_t *outOfTheWay[2];  // rungs above, set to kNever meanwhile
+  const char *unit;
+};
+
+const Entry kEntries[] = {
+    {"mpKaratsubaCutoff",
+     &mpKaratsubaCutoff,
+     opProduct,
+     fromOn,
+     4,
+     80,
+     {&mpToom3Cutoff, &mpNttCutoff},
+     "digits of each operand"},
+    {"mpToom3Cutoff",
+     &mpToom3Cutoff,
+     opProduct,
+     fromOn,
+     20,
+     400,
+     {&mpNttCutoff, nullptr},
+     "digits of each operand"},
+    {"mpNttCutoff",
+     &mpNttCutoff,
+     opProduct,
+     fromOn,
+     30,
+     600,
+     {nullptr, nullptr},
+     "digits of each operand"},
+    {"mpSquareKaratsubaCutoff",
+     &mpSquareKaratsubaCutoff,
+     opSquare,
+     fromOn,
+     8,
+     120,
+     {&mpSquareToom3Cutoff, &mpSquareNttCutoff},
+     "digits of the operand"},
+    {"mpSquareToom3Cutoff",
+     &mpSquareToom3Cutoff,
+     opSquare,
+     fromOn,
+     30,
+     500,
+     {&mpSquareNttCutoff, nullptr},
+     "digits of the operand"},
+    {"mpSquareNttCutoff",
+     &mpSquareNttCutoff,
+     opSquare,
+     fromOn,
+     30,
+     600,
+     {nullptr, nullptr},
+     "digits of the operand"},
+    {"mpNttSplitDigits",
+     &mpNttSplitDigits,
+     opMemoryBound,
+     fromOn,
+     0,
+     0,
+     {nullptr, nullptr},
+     "udigits + vdigits"},
+    {"mpDivideRecursiveCutoff",
+     &mpDivideRecursiveCutoff,
+     opDivide,
+     fromOn,
+     6,
+     200,
+     {nullptr, nullptr},
+     "digits of divisor and of quotient"},
+    {"mpDivideBaseCutoff",
+     &mpDivideBaseCutoff,
+     opDivideBlocks,
+     upTo,
+     6,
+     200,
+     {nullptr, nullptr},
+     "digits of a block"},
+    {"mpReciprocalBaseCutoff",
+     &mpReciprocalBaseCutoff,
+     opReciprocal,
+     upTo,
+     6,
+     400,
+     {nullptr, nullptr},
+     "digits of the divisor"},
+    {"mpToDecimalFastCutoff",
+     &mpToDecimalFastCutoff,
+     opWrite,
+     fromOn,
+     1,
+     40,
+     {nullptr, nullptr},
+     "significant digits"},
+    {"mpToDecimalLeafDigits",
+     &mpToDecimalLeafDigits,
+     opWrite,
+     upTo,
+     4,
+     300,
+     {nullptr, nullptr},
+     "digits of a node"},
+    {"mpFromDecimalFastCutoff",
+     &mpFromDecimalFastCutoff,
+     opRead,
+     fromOn,
+     4,
+     200,
+     {nullptr, nullptr},
+     "decimal characters"},
+    {"mpFromDecimalLeafChars",
+     &mpFromDecimalLeafChars,
+     opRead,
+     upTo,
+     40,
+     3000,
+     {nullptr, nullptr},
+     "characters of a run"},
+    {"permutationsTreeCutoff",
+     &permutationsTreeCutoff,
+     opPermutations,
+     fromOn,
+     2,
+     128,
+     {nullptr, nullptr},
+     "k, for n = 10^6"},
+    {"binomialFastCutoff",
+     &binomialFastCutoff,
+     opBinomial,
+     fromOn,
+     2,
+     128,
+     {nullptr, nullptr},
+     "min(k, n - k), for n = 10^6"},
+    {"binomialSieveLimit",
+     &binomialSieveLimit,
+     opMemoryBound,
+     fromOn,
+     0,
+     0,
+     {nullptr, nullptr},
+     "n"},
+    {"binomialPrimesRatio",
+     &binomialPrimesRatio,
+     opBinomialRatio,
+     upTo,
+     20,
+     20000,
+     {nullptr, nullptr},
+     "n / min(k, n - k), for min(k, n - k) = 64"},
+    {"permutationsSieveLimit",
+     &permutationsSieveLimit,
+     opMemoryBound,
+     fromOn,
+     0,
+     0,
+     {nullptr, nullptr},
+     "n"},
+    {"permutationsPrimesRatio",
+     &permutationsPrimesRatio,
+     opPermutationsRatio,
+     upTo,
+     2,
+     400,
+     {nullptr, nullptr},
+     "n / k, for k = 1024"},
+    {"factorialSwingCutoff",
+     &factorialSwingCutoff,
+     opFactorial,
+     fromOn,
+     2,
+     2000,
+     {nullptr, nullptr},
+     "n"},
+};
+
+// Every cutoff of the two registries has its entry here.
+#define PERMULEX_COUNT_TUNABLE(name, value) +1
+static_assert(sizeof kEntries / sizeof kEntries[0] ==
+                  0 PERMULEX_MP_TUNABLES(PERMULEX_COUNT_TUNABLE)
+                      PERMULEX_EVAL_TUNABLES(PERMULEX_COUNT_TUNABLE),
+              "a cutoff of mp_tune.h or eval_tune.h without a calibration entry");
+#undef PERMULEX_COUNT_TUNABLE
+
+// The operands of one size, made once and used by every run.
+struct Operands {
+  std::vector<Digit> u, v, w, q, r;
+  std::string text;
+  std::vector<char> decimal;
+  QnInt *qu, *qv, *qq, *qr;
+};
+
+void makeOperands(Operands *o, Operation operation, std::uint32_t n, std::mt19937 *rng) {
+  o->u.assign(2 * n + 2, 0);
+  o->v.assign(n + 2, 0);
+  for (std::uint32_t i = 0; i < 2 * n; ++i)
+    o->u[i] = (*rng)();
+  for (std::uint32_t i = 0; i < n; ++i)
+    o->v[i] = (*rng)();
+  if (n != 0) {
+    o->v[n - 1] |= 0x80000000u;  // a normalised divisor of exactly n digits
+    o->u[n - 1] |= 1u;           // n significant digits to write
+  }
+  o->decimal.assign(operation == opWrite ? 10 * n + 2 : 1, '0');
+  o->w.assign(4 * n + 4, 0);
+  o->q.assign(2 * n + 2, 0);
+  o->r.assign(2 * n + 2, 0);
+  o->text.clear();
+  if (operation == opRead) {
+    o->text.push_back(static_cast<char>('1' + (*rng)() % 9));
+    while (o->text.size() < n)
+      o->text.push_back(static_cast<char>('0' + (*rng)() % 10));
+    o->w.assign(n / 8 + 2, 0);
+  }
+  o->qu = qnNew();
+  o->qv = qnNew();
+  o->qq = qnNew();
+  o->qr = qnNew();
+  if (operation == opDivide) {
+    qn_resize(o->qu, 2 * n);
+    qn_resize(o->qv, n);
+    mpCopy(o->qu->digits, o->u.data(), 2 * n);
+    mpCopy(o->qv->digits, o->v.data(), n);
+    o->qu->ndigits = 2 * n;
+    o->qv->ndigits = n;
+  }
+}
+
+void freeOperands(Operands *o) {
+  qnFree(&o->qu);
+  qnFree(&o->qv);
+  qnFree(&o->qq);
+  qnFree(&o->qr);
+}
+
+// One run of the operation at size n.
+void runOnce(Operation operation, std::uint32_t n, Operands *o) {
+  switch (operation) {
+    case opProduct:
+      mpProduct(o->w.data(), o->u.data(), n, o->v.data(), n);
+      break;
+    case opSquare:
+      mpProduct(o->w.data(), o->u.data(), n, o->u.data(), n);
+      break;
+    case opDivide:
+      qnDivide(o->qq, o->qr, o->qu, o->qv);
+      break;
+    case opDivideBlocks:
+      mpDivideFast(o->q.data(), o->r.data(), o->u.data(), 2 * n, o->v.data(), n);
+      break;
+    case opReciprocal:
+      mpReciprocal(o->w.data(), o->v.data(), n);
+      break;
+    case opWrite:
+      mpToDecimalText(o->u.data(), n, o->decimal.data(),
+                      static_cast<std::uint32_t>(o->decimal.size()));
+      break;
+    case opRead:
+      mpFromDecimalText(o->w.data(), static_cast<std::uint32_t>(o->w.size()), o->text.c_str(),
+                        nullptr);
+      break;
+    case opPermutations:
+      calcPermutations(o->qq, 1000000, static_cast<int>(n));
+      break;
+    case opBinomial:
+      calcBinomial(o->qq, 1000000, static_cast<int>(n));
+      break;
+    case opBinomialRatio:
+      calcBinomial(o->qq, static_cast<int>(64 * n), 64);
+      break;
+    case opPermutationsRatio:
+      calcPermutations(o->qq, static_cast<int>(1024 * n), 1024);
+      break;
+    case opFactorial:
+      calcFactorial(o->qq, static_cast<int>(n));
+      break;
+    case opMemoryBound:
+      break;
+  }
+}
+
+typedef std::chrono::steady_clock Clock;
+
+// Seconds per run of one batch of `runs` runs.
+double batchSeconds(Operation operation, std::uint32_t n, Operands *o, std::uint32_t runs) {
+  Clock::time_point start = Clock::now();
+  for (std::uint32_t i = 0; i < runs; ++i)
+    runOnce(operation, n, o);
+  return std::chrono::duration<double>(Clock::now() - start).count() / runs;
+}
+
+// Seconds per run with the cutoff at lowerValue and at upperValue: batches
+// of enough runs to last at least 2 ms, the two settings taking turns so
+// that a change in the machine's load falls on both, and the best of seven
+// batches of each.
+void timePair(const Entry &e, std::uint32_t n, Operands *o, std::uint32_t lowerValue,
+              std::uint32_t upperValue, double *lower, double *upper) {
+  *e.cutoff = lowerValue;
+  std::uint32_t runs = 1;
+  while (runs < (1u << 24) && batchSeconds(e.operation, n, o, runs) * runs < 0.002)
+    runs *= 2;
+  *lower = 1e30;
+  *upper = 1e30;
+  for (int batch = 0; batch < 7; ++batch) {
+    *e.cutoff = lowerValue;
+    double seconds = batchSeconds(e.operation, n, o, runs);
+    *lower = seconds < *lower ? seconds : *lower;
+    *e.cutoff = upperValue;
+    seconds = batchSeconds(e.operation, n, o, runs);
+    *upper = seconds < *upper ? seconds : *upper;
+  }
+}
+
+// The sizes measured: from `from` to `to`, each about 1.15 times the one
+// before; even sizes only for the recursive division's blocks, whose odd
+// blocks always take the base case.
+std::vector<std::uint32_t> sizesOf(const Entry &e) {
+  std::vector<std::uint32_t> sizes;
+  std::uint32_t n = e.from;
+  while (n <= e.to) {
+    if (e.operation != opDivideBlocks || n % 2 == 0)
+      sizes.push_back(n);
+    std::uint32_t next = n + n / 7;
+    n = next > n ? next : n + 1;
+  }
+  return sizes;
+}
+
+void calibrate(const Entry &e) {
+  std::printf("%s (shipped %u; unit: %s)\n", e.name, *e.cutoff, e.unit);
+  if (e.operation == opMemoryBound) {
+    std::printf(
+        "  a memory bound, not a timing: measure the peak memory of the largest\n"
+        "  results it splits or refuses, e.g.\n"
+        "  /usr/bin/time -v build/release/permulex -q 'factorial(10000000)'\n\n");
+    return;
+  }
+  const std::uint32_t saved = *e.cutoff;
+  std::uint32_t savedAbove[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    if (e.outOfTheWay[i] != nullptr) {
+      savedAbove[i] = *e.outOfTheWay[i];
+      *e.outOfTheWay[i] = kNever;
+    }
+  }
+  std::mt19937 rng(12345);
+  std::printf("  %8s %12s %12s %8s\n", "size", "below (us)", "above (us)", "ratio");
+  std::vector<std::uint32_t> sizes = sizesOf(e);
+  std::vector<bool> upperWins;
+  for (std::uint32_t n : sizes) {
+    Operands o;
+    makeOperands(&o, e.operation, n, &rng);
+    double lower = 0, upper = 0;
+    if (e.side == fromOn)
+      timePair(e, n, &o, n + 1, n, &lower, &upper);
+    else
+      timePair(e, n, &o, n, n - 1, &lower, &upper);
+    freeOperands(&o);
+    upperWins.push_back(upper < lower);
+    std::printf("  %8u %12.3f %12.3f %8.3f\n", n, lower * 1e6, upper * 1e6, upper / lower);
+  }
+  *e.cutoff = saved;
+  for (int i = 0; i < 2; ++i) {
+    if (e.outOfTheWay[i] != nullptr)
+      *e.outOfTheWay[i] = savedAbove[i];
+  }
+  // The smallest size at which the upper method won and from which it won
+  // at three quarters or more of the sizes measured (timings on a busy
+  // machine scatter).
+  std::size_t first = sizes.size();
+  std::uint32_t wins = 0;
+  for (std::size_t i = sizes.size(); i-- > 0;) {
+    wins += upperWins[i] ? 1 : 0;
+    if (upperWins[i] && 4 * wins >= 3 * (sizes.size() - i))
+      first = i;
+  }
+  if (first == sizes.size())
+    std::printf("  crossover: above %u (the lower method won at the largest sizes)\n\n", e.to);
+  else if (first == 0)
+    std::printf("  crossover: at or below %u\n\n", sizes[0]);
+  else
+    std::printf("  crossover: %u\n\n", sizes[first]);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const std::size_t count = sizeof kEntries / sizeof kEntries[0];
+  if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    for (std::size_t i = 0; i < count; ++i)
+      std::printf("%s\n", kEntries[i].name);
+    return 0;
+  }
+  for (int a = 1; a < argc; ++a) {
+    bool known = false;
+    for (std::size_t i = 0; i < count; ++i)
+      known = known || std::strcmp(argv[a], kEntries[i].name) == 0;
+    if (!known) {
+      std::fprintf(stderr, "calibrate: no cutoff named %s (--list names them)\n", argv[a]);
+      return 2;
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    bool wanted = argc == 1;
+    for (int a = 1; a < argc; ++a)
+      wanted = wanted || std::strcmp(argv[a], kEntries[i].name) == 0;
+    if (wanted)
+      calibrate(kEntries[i]);
+  }
+  return 0;
+}
