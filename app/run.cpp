@@ -1,11 +1,69 @@
 // The evaluation run: evaluate the joined text, print the result line or the
 // one error message, release the result.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/app.h"
 #include "arith/digits/mp.h"
 #include "arith/object/qn.h"
 #include "eval/eval.h"
+
+namespace {
+
+// An upper bound of the decimal length of a value of n digits:
+// 32 * n * log10(2) + 1 < 9.64 * n + 1 <= 9 * n + 2 * n / 3 + 2. Fatal, as an
+// allocation of that size would be, when the line cannot be counted in 32
+// bits.
+std::uint32_t decimalLengthBound(std::uint32_t n) {
+  if (n > 0xfffffff0u / 10)
+    qnFatal("ALLOC_BYTES: Unable to allocate memory.");
+  return 9 * n + 2 * n / 3 + 2;
+}
+
+// Overwrites count bytes, last first, where the optimiser cannot drop it,
+// as every buffer of the program is before it is released.
+void wipeLine(unsigned char *line, std::uint32_t count) {
+  volatile unsigned char *p = line;
+  for (std::uint32_t i = count; i > 0; --i)
+    p[i - 1] = 0;
+}
+
+// The result line, "<text>=" (left out in quiet mode), the decimal value and
+// a newline, put together whole before any of it is written: running out of
+// memory in the conversion then leaves standard output empty. It goes out in
+// one write.
+int writeResultLine(const char *text, QnInt *result) {
+  std::uint32_t ndigits = result->ndigits;
+  if (ndigits == 0) {
+    // Zero has no digits; print it from one cleared digit.
+    qnSetZero(result);
+    ndigits = 1;
+  }
+  std::size_t textLength = quietMode ? 0 : std::strlen(text);
+  std::uint32_t bound = decimalLengthBound(ndigits);
+  // The echo, the '=', the value's bound and a byte for the terminator the
+  // conversion writes, which the newline then replaces.
+  if (textLength > UINT32_MAX - 2 - bound)
+    qnFatal("ALLOC_BYTES: Unable to allocate memory.");
+  std::uint32_t echo = quietMode ? 0 : static_cast<std::uint32_t>(textLength) + 1;
+  std::uint32_t size = echo + bound + 1;
+  unsigned char *line = ALLOC_BYTES(size);
+  char *value = reinterpret_cast<char *>(line) + echo;
+  std::uint32_t length = mpToDecimalText(result->digits, ndigits, value, bound + 1);
+  if (echo != 0) {
+    std::memcpy(line, text, echo - 1);
+    line[echo - 1] = '=';
+  }
+  value[length] = '\n';
+  std::fwrite(line, 1, echo + length + 1, stdout);
+  wipeLine(line, size);
+  std::free(line);
+  return finishOutput(0);
+}
+
+}  // namespace
 
 int runEvaluation(const char *text) {
   QnInt *result = qnNew();
@@ -19,17 +77,7 @@ int runEvaluation(const char *text) {
     fprintf(stderr, "Invalid expression: '%s'\n", text);
     exitStatus = 1;
   } else {
-    if (!quietMode) {
-      printf("%s=", text);
-    }
-    std::uint32_t ndigits = result->ndigits;
-    if (ndigits == 0) {
-      // Zero has no digits; print it from one cleared digit.
-      qnSetZero(result);
-      ndigits = 1;
-    }
-    mpPrintDecimal("", result->digits, ndigits, "\n");
-    exitStatus = finishOutput(0);
+    exitStatus = writeResultLine(text, result);
   }
 
   qnFree(&result);

@@ -18,15 +18,27 @@
 #include "arith/object/qn.h"
 #include "eval/eval_tune.h"
 
-// The deepest nesting of parenthesised expressions that is evaluated. A '('
-// that would open level maxNestingDepth + 1 makes the evaluation fail with -1
-// after "Expression nested too deeply: " (no newline) on standard error, so a
-// command line of about a million '(' cannot exhaust the stack. Each level
-// costs a term, a factor and an expression frame, measured with -fstack-usage
-// at 176 bytes (g++ -O2), 224 (g++ -O1 with AddressSanitizer), 264 (clang++
-// -O2 with AddressSanitizer and libFuzzer coverage) and 552 (clang++ -O0 with
-// AddressSanitizer): 1.8 to 5.5 MB of the default 8 MB stack at the limit.
+// How deep parenthesised expressions may nest. Each '(' costs a term, a
+// factor and an expression frame, measured with -fstack-usage at 176 bytes
+// (g++ -O2), 224 (g++ -O1 with AddressSanitizer), 264 (clang++ -O2 with
+// AddressSanitizer and libFuzzer coverage) and 552 (clang++ -O0 with
+// AddressSanitizer). A '(' is refused, the evaluation failing with -1 after
+// "Expression nested too deeply: " (no newline) on standard error, when it
+// would open level maxNestingDepth + 1, or when less than nestingStackReserve
+// bytes of the thread's stack (as platformStackLimit reports it) would be
+// left below the level that refuses it. So every text either evaluates or
+// gets that message, on any stack: about 4,500 levels fit in 1 MB, the full
+// 10,000 in the default 8 MB of Linux (1.8 to 5.5 MB of it at the limit).
 constexpr int maxNestingDepth = 10000;
+
+// The stack kept free below the deepest level: for the arithmetic, the
+// conversion and the allocator called from there, the messages, and the
+// guard pages at the end of the stack. The whole program, from its start to
+// the deepest call of factorial(300000) or of a division of 10^5-digit
+// numbers, runs in 16 KB of stack (g++ -O2 and -O1 with AddressSanitizer);
+// four times that leaves room for other compilers and for the system's
+// message box on Windows.
+constexpr std::uint32_t nestingStackReserve = 64 * 1024;
 
 // expression: term { ('+' | '-') term }. Operators apply left to right as
 // soon as their right operand is read; a difference whose right operand is

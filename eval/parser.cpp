@@ -13,8 +13,11 @@
 // Each '(' costs one term frame and one expression frame, and the open
 // levels keep their accumulators while the inner one is read. The public
 // entry points start at depth 0; the internal variants carry the depth down,
-// so the evaluator keeps no state outside its calls. A '(' beyond
-// maxNestingDepth levels is refused as invalid before the stack could run out.
+// and a pointer to the entry's record of the stack's floor, so the evaluator
+// keeps no state outside its calls. A '(' beyond maxNestingDepth levels, or
+// one met with the stack below the floor, is refused as invalid before the
+// stack could run out. The floor is asked for at the first '(' only, so a
+// text without parentheses never asks.
 //
 // Every step costs what it reads and no more: a literal is found and sized
 // from its own characters, and a call's name is looked for within the
@@ -30,8 +33,16 @@
 
 namespace {
 
-int parseExpressionAt(const char **cursor, QnInt *result, int depth);
-int parseTermAt(const char **cursor, QnInt *result, int depth);
+// The lowest stack address at which a '(' is still opened: the stack's limit
+// plus nestingStackReserve, or 0 when the system does not tell the limit;
+// known once the first '(' has asked.
+struct StackFloor {
+  std::uintptr_t address;
+  bool known;
+};
+
+int parseExpressionAt(const char **cursor, QnInt *result, int depth, StackFloor *floor);
+int parseTermAt(const char **cursor, QnInt *result, int depth, StackFloor *floor);
 int callFunction(const char **cursor, QnInt *result);
 
 // qnFree wants the address of a handle. Taking it here, and not in the
@@ -99,16 +110,29 @@ bool isDecimalDigit(char c) {
   return readLiteral(cursor, target);
 }
 
+// Whether this call's frame lies below the floor, asking for the floor the
+// first time. Out of line, so that its frame is one frame deeper than the
+// level that asks.
+[[gnu::noinline]] bool belowStackFloor(StackFloor *floor) {
+  if (!floor->known) {
+    std::uintptr_t limit = platformStackLimit();
+    floor->address = limit != 0 ? limit + nestingStackReserve : 0;
+    floor->known = true;
+  }
+  std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  return here < floor->address;
+}
+
 // One factor into target, chosen by the character under the cursor.
-int readFactor(const char **cursor, QnInt *target, int depth) {
+int readFactor(const char **cursor, QnInt *target, int depth, StackFloor *floor) {
   if (**cursor != '(')
     return readSimpleFactor(cursor, target);
-  if (depth >= maxNestingDepth) {
+  if (depth >= maxNestingDepth || belowStackFloor(floor)) {
     std::fprintf(stderr, "Expression nested too deeply: ");
     return -1;
   }
   ++*cursor;
-  int status = parseExpressionAt(cursor, target, depth + 1);
+  int status = parseExpressionAt(cursor, target, depth + 1, floor);
   if (status != 0)
     return status;
   if (**cursor != ')')
@@ -117,11 +141,11 @@ int readFactor(const char **cursor, QnInt *target, int depth) {
   return 0;
 }
 
-int parseExpressionAt(const char **cursor, QnInt *result, int depth) {
+int parseExpressionAt(const char **cursor, QnInt *result, int depth, StackFloor *floor) {
   QnInt *accumulator = qnNew();
   QnInt *operand = qnNew();
 
-  int status = parseTermAt(cursor, accumulator, depth);
+  int status = parseTermAt(cursor, accumulator, depth, floor);
   while (status == 0) {
     char op = **cursor;
     if (op != '+' && op != '-') {
@@ -129,7 +153,7 @@ int parseExpressionAt(const char **cursor, QnInt *result, int depth) {
       break;
     }
     ++*cursor;
-    status = parseTermAt(cursor, operand, depth);
+    status = parseTermAt(cursor, operand, depth, floor);
     if (status != 0)
       break;
     if (op == '+') {
@@ -150,12 +174,12 @@ int parseExpressionAt(const char **cursor, QnInt *result, int depth) {
   return status;
 }
 
-int parseTermAt(const char **cursor, QnInt *result, int depth) {
+int parseTermAt(const char **cursor, QnInt *result, int depth, StackFloor *floor) {
   QnInt *accumulator = qnNew();
   QnInt *operand = qnNew();
   QnInt *remainder = qnNew();
 
-  int status = readFactor(cursor, accumulator, depth);
+  int status = readFactor(cursor, accumulator, depth, floor);
   while (status == 0) {
     char op = **cursor;
     if (op != '*' && op != '/') {
@@ -163,7 +187,7 @@ int parseTermAt(const char **cursor, QnInt *result, int depth) {
       break;
     }
     ++*cursor;
-    status = readFactor(cursor, operand, depth);
+    status = readFactor(cursor, operand, depth, floor);
     if (status != 0)
       break;
     if (op == '*') {
@@ -262,11 +286,13 @@ const char *findNameEnd(const char *text) {
 }  // namespace
 
 int parseExpression(const char **cursor, QnInt **result) {
-  return parseExpressionAt(cursor, *result, 0);
+  StackFloor floor = {0, false};
+  return parseExpressionAt(cursor, *result, 0, &floor);
 }
 
 int parseTerm(const char **cursor, QnInt **result) {
-  return parseTermAt(cursor, *result, 0);
+  StackFloor floor = {0, false};
+  return parseTermAt(cursor, *result, 0, &floor);
 }
 
 int parseFunction(const char **cursor, QnInt **result) {

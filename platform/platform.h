@@ -8,6 +8,7 @@
 #define PERMULEX_PLATFORM_PLATFORM_H
 
 #include <cstddef>
+#include <cstdint>
 
 // Puts the standard streams into the form the program writes them in: every
 // byte as it is, "\n" ending a line on every target. Call once, before the
@@ -35,5 +36,22 @@ int platformCompareIgnoringCase(const char *a, const char *b, std::size_t length
 // read, or to text itself when no number was read (value 0, *outOfRange
 // false).
 int platformReadInt32(const char *text, const char **end, bool *outOfRange);
+
+// The lowest address the calling thread's stack may grow down to, as an
+// integer, or 0 when the system does not tell. The stack grows towards lower
+// addresses on every target the program is built for, so the bytes between
+// this address and the current stack position are what calls made from here
+// may still use. The last pages above it may be guard pages: callers keep a
+// margin. Asks the system on every call (on Linux it reads /proc/self/maps
+// for the main thread), so callers ask once per task.
+//   Windows: the base of the thread's stack reservation (the reserve size
+//   in the program's header for the main thread, 1 MB unless linked
+//   otherwise).
+//   Elsewhere: the end of the stack as the thread library reports it; for
+//   the main thread that is the stack size limit (ulimit -s) measured from
+//   the top of the stack, so the arguments and the environment stored there
+//   count against it, as they do for the kernel. Without that report: half
+//   the limit below the caller's position, or 0 for an unlimited stack.
+std::uintptr_t platformStackLimit();
 
 #endif

@@ -1,7 +1,9 @@
 // The platform services on POSIX systems (Linux, the BSDs, macOS).
 #include "platform/platform.h"
 
+#include <pthread.h>
 #include <strings.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <climits>
@@ -36,4 +38,29 @@ int platformReadInt32(const char *text, const char **end, bool *outOfRange) {
   }
   *outOfRange = false;
   return static_cast<int>(value);
+}
+
+std::uintptr_t platformStackLimit() {
+#if defined(__linux__)
+  // pthread_getattr_np (glibc, musl) knows the main thread's stack as well
+  // as the stacks of threads it created.
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    void *lowest = nullptr;
+    std::size_t size = 0;
+    int got = pthread_attr_getstack(&attributes, &lowest, &size);
+    pthread_attr_destroy(&attributes);
+    if (got == 0 && lowest != nullptr)
+      return reinterpret_cast<std::uintptr_t>(lowest);
+  }
+#endif
+  // The kernel lets the arguments and the environment take up to a quarter
+  // of the limit above the first frame; half of it is left below any
+  // position the program reaches before it recurses.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return 0;
+  std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  std::uintptr_t room = static_cast<std::uintptr_t>(limit.rlim_cur / 2);
+  return here > room ? here - room : 0;
 }

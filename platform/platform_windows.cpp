@@ -42,3 +42,14 @@ int platformReadInt32(const char *text, const char **end, bool *outOfRange) {
   *outOfRange = errno == ERANGE;
   return static_cast<int>(value);
 }
+
+// A thread's stack is one reservation, committed downwards page by page as
+// it grows; the region holding a local variable names the reservation's
+// base. The lowest pages of it are the guard page and the space the system
+// keeps for handling a stack overflow.
+std::uintptr_t platformStackLimit() {
+  MEMORY_BASIC_INFORMATION region{};
+  if (VirtualQuery(&region, &region, sizeof region) == 0)
+    return 0;
+  return reinterpret_cast<std::uintptr_t>(region.AllocationBase);
+}

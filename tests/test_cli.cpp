@@ -472,6 +472,35 @@ TEST(Memory, ExhaustionEndsWithStatusOne) {
   EXPECT_EQ(got.err, "Memory allocation failed.\n");
   EXPECT_EQ(got.status, 1);
 }
+
+// Caps from too little for the computation to enough for everything, in
+// steps fine enough that some let the value be computed but not converted
+// for printing: the run either prints the whole line or fails with the
+// arithmetic's message and nothing at all on standard output.
+TEST(Memory, ExhaustionWhilePrintingLeavesStandardOutputEmpty) {
+  const std::string expected =
+      "factorial(100000)=" + testing_support::factorialDecimal(100000) + "\n";
+  unsigned printed = 0, failed = 0;
+  for (rlim_t cap = 1u << 20; cap <= 8u << 20; cap += 1u << 19) {
+    Conditions capped;
+    capped.dataLimit = cap;
+    Outcome got = runProgram({"factorial(100000)"}, capped);
+    SCOPED_TRACE("data capped at " + std::to_string(cap) + " bytes: " + got.err);
+    if (got.status == 0) {
+      EXPECT_TRUE(got.out == expected);
+      EXPECT_EQ(got.err, "");
+      ++printed;
+    } else {
+      EXPECT_EQ(got.status, 1);
+      EXPECT_EQ(got.out, "");
+      EXPECT_EQ(got.err.rfind("Quindle Error: ", 0), 0u);
+      ++failed;
+    }
+  }
+  // Both ends were reached, so the steps between them crossed the conversion.
+  EXPECT_GT(printed, 0u);
+  EXPECT_GT(failed, 0u);
+}
 #endif
 
 }  // namespace

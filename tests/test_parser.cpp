@@ -4,6 +4,8 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -651,6 +653,45 @@ TEST(ParserNesting, LevelsHoldingValuesBeforeALongLiteralEvaluate) {
     EXPECT_EQ(out.diagnostic, "");
     EXPECT_EQ(out.value, std::to_string(depth + 2));
     EXPECT_EQ(out.consumed, text.size());
+  }
+}
+
+// The depth is bounded by the stack that is really there: in a thread with a
+// small stack, every depth either evaluates or gets the nesting message, and
+// the switch between them lies where the stack, not the fixed limit, ends.
+struct SmallStackRun {
+  std::size_t depths[4];
+  Outcome outcomes[4];
+};
+
+void *evaluateDepths(void *argument) {
+  SmallStackRun *run = static_cast<SmallStackRun *>(argument);
+  for (int i = 0; i < 4; ++i) {
+    std::size_t depth = run->depths[i];
+    run->outcomes[i] = evaluate(repeat("(1+", depth) + "1" + repeat(")", depth));
+  }
+  return nullptr;
+}
+
+TEST(ParserNesting, ASmallStackBoundsTheDepth) {
+  SmallStackRun run = {{10, 200, 5000, static_cast<std::size_t>(maxNestingDepth)}, {}};
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, evaluateDepths, &run), 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attributes);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE("depth " + std::to_string(run.depths[i]));
+    const Outcome &out = run.outcomes[i];
+    if (i < 2) {
+      EXPECT_EQ(out.status, 0);
+      EXPECT_EQ(out.value, std::to_string(run.depths[i] + 1));
+    } else {
+      EXPECT_EQ(out.status, -1);
+      EXPECT_EQ(out.diagnostic, kTooDeep);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The platform services: the 32-bit integer reading (value, end, range flag)
 // against a table of the limits and against GMP on random texts, and the
-// bounded case-insensitive comparison.
+// bounded case-insensitive comparison, and the stack limit (below the caller,
+// within the stack's size, and usable down to a few pages above it).
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,11 @@
 #include <cstring>
 #include <random>
 #include <string>
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <sys/resource.h>
+#endif
 
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
@@ -120,5 +126,68 @@ TEST(CompareIgnoringCase, AsciiLettersOnlyWithinTheBound) {
     EXPECT_EQ(platformCompareIgnoringCase(c.a, c.b, c.length) == 0, c.equal);
   }
 }
+
+std::uintptr_t framePosition() {
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
+
+// Descends in frames of about a kilobyte until one lies within `margin`
+// bytes of limit, writing every frame; returns the levels descended. A
+// limit above the stack's real end would crash here.
+[[gnu::noinline]] unsigned descendTo(std::uintptr_t limit, std::uintptr_t margin) {
+  volatile char frame[1000];
+  for (std::size_t i = 0; i < sizeof frame; i += 64)
+    frame[i] = static_cast<char>(i);
+  if (framePosition() - limit < margin)
+    return 0;
+  unsigned below = descendTo(limit, margin);
+  return below + 1 + static_cast<unsigned>(frame[0]);  // keeps the frame in use
+}
+
+// What the limit must satisfy in a thread whose stack is `size` bytes
+// (0: unknown): above it lies the caller, within `size`, and all of it down
+// to 32 KB above the limit can be used.
+void expectUsableStack(std::uintptr_t size) {
+  std::uintptr_t limit = platformStackLimit();
+  ASSERT_NE(limit, 0u);
+  std::uintptr_t here = framePosition();
+  ASSERT_LT(limit, here);
+  if (size != 0) {
+    EXPECT_LE(here - limit, size);
+    EXPECT_GE(here - limit, size / 2);
+  }
+  EXPECT_GT(descendTo(limit, 32 * 1024), 0u);
+}
+
+TEST(StackLimit, TheMainThreadsStackIsUsableDownToIt) {
+  std::uintptr_t size = 0;
+#ifndef _WIN32
+  struct rlimit limit;
+  ASSERT_EQ(getrlimit(RLIMIT_STACK, &limit), 0);
+  if (limit.rlim_cur != RLIM_INFINITY)
+    size = static_cast<std::uintptr_t>(limit.rlim_cur);
+#endif
+  expectUsableStack(size);
+}
+
+#ifndef _WIN32
+void *checkThreadStack(void *size) {
+  expectUsableStack(*static_cast<std::uintptr_t *>(size));
+  return nullptr;
+}
+
+TEST(StackLimit, AThreadsOwnStackOfAnySize) {
+  for (std::uintptr_t size : {std::uintptr_t{256} << 10, std::uintptr_t{1} << 20}) {
+    SCOPED_TRACE("stack of " + std::to_string(size) + " bytes");
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, static_cast<std::size_t>(size)), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, checkThreadStack, &size), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attributes);
+  }
+}
+#endif
 
 }  // namespace
