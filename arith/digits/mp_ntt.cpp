@@ -66,16 +66,18 @@ void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, cons
   const ntt::Plan plan = planFor(coefficients);
   const std::uint32_t n = plan.points;
 
-  // The residues of the three primes, one array for v's transform (not for
-  // a square), and one prime's roots and cubes; a double takes two digits' room, and
-  // mpAlloc's memory suits doubles.
-  std::uint32_t doubles = (square ? 3 : 4) * n + plan.m + plan.m / 2;
+  // The residues of the three primes (each with room for one position
+  // more, which the Chinese remainder step uses), one array for v's
+  // transform (not for a square), and one prime's roots and cubes; a double
+  // takes two digits' room, and mpAlloc's memory suits doubles.
+  const std::uint32_t stride = n + 4;
+  std::uint32_t doubles = 3 * stride + (square ? 0 : n) + plan.m + plan.m / 2;
   Digit *store = mpAlloc(2 * doubles);
   double *base = reinterpret_cast<double *>(store);
-  double *residue[ntt::primeCount] = {base, base + n, base + 2 * n};
-  double *other = square ? nullptr : base + 3 * n;
+  double *residue[ntt::primeCount] = {base, base + stride, base + 2 * stride};
+  double *other = square ? nullptr : base + 3 * stride;
   ntt::Roots roots;
-  roots.roots = base + (square ? 3 : 4) * n;
+  roots.roots = base + 3 * stride + (square ? 0 : n);
   roots.cubes = roots.roots + plan.m;
   for (int k = 0; k < ntt::primeCount; ++k) {
     const ntt::Field f = ntt::field(ntt::primes[k]);

@@ -60,7 +60,8 @@ void pointwise(double *a, const double *b, const Plan &plan, double scale, const
 // w[0..total) = sum over i of c[i] * 2^(64 i), where c[i] < p0*p1*p2 is the
 // integer whose residues (in (-p, p)) are residue[k][(points - i) mod
 // points], for i < coefficients; c[i] = 0 above. The sum is below
-// 2^(32 total).
+// 2^(32 total). Each residue array has room for points + 1 doubles; the
+// last is overwritten.
 void recombine(Digit *w, std::uint32_t total, double *const residue[primeCount],
                std::uint32_t points, std::uint32_t coefficients, MpNttLanes lanes);
 

@@ -231,6 +231,19 @@ struct PortableLanes {
   }
   // Lane k of v[j] <-> lane j of v[k]: nothing to do for one lane.
   static void transpose(V *) {}
+  // The lanes in reverse order.
+  static V reverse(V x) {
+    return x;
+  }
+  // 1 where x >= y, else 0.
+  static V atLeast(V x, V y) {
+    return x >= y ? 1.0 : 0.0;
+  }
+  // out[0] = even, out[1] = odd, for integers in [0, 2^32).
+  static void storeDigitPairs(std::uint32_t *out, V even, V odd) {
+    out[0] = static_cast<std::uint32_t>(even);
+    out[1] = static_cast<std::uint32_t>(odd);
+  }
   // floor(x * 2^-k) and x - 2^k floor(x * 2^-k) for an integer 0 <= x < 2^53
   // (scale = 2^-k, unit = 2^k): x * 2^-k is exact, its rounding to nearest
   // is at most one above the floor and is corrected.
@@ -317,6 +330,22 @@ struct Avx2Lanes {
     x = normalize(x, c);
     V above = _mm256_cmp_pd(x, _mm256_mul_pd(c.p, _mm256_set1_pd(0.5)), _CMP_GT_OQ);
     return _mm256_sub_pd(x, _mm256_and_pd(above, c.p));
+  }
+  static inline V reverse(V x) {
+    return _mm256_permute4x64_pd(x, 0x1b);
+  }
+  static inline V atLeast(V x, V y) {
+    return _mm256_and_pd(_mm256_cmp_pd(x, y, _CMP_GE_OQ), _mm256_set1_pd(1.0));
+  }
+  // out[2k] = lane k of even, out[2k+1] = lane k of odd, for integers in
+  // [0, 2^32): each goes through the signed conversion as d - 2^31.
+  static inline void storeDigitPairs(std::uint32_t *out, V even, V odd) {
+    const V offset = _mm256_set1_pd(2147483648.0);
+    const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    __m128i e = _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(even, offset)), flip);
+    __m128i o = _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(odd, offset)), flip);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi32(e, o));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4), _mm_unpackhi_epi32(e, o));
   }
   // The 4 x 4 transpose: lane k of v[j] <-> lane j of v[k].
   static inline void transpose(V *v) {

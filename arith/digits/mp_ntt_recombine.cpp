@@ -21,8 +21,16 @@
 // Coefficient i starts at digit 2i, so digit d collects e[j] of the
 // coefficients i with 2i + j = d: at most three (j = 0, 2, 4 or j = 1, 3),
 // T[d] < 3 * 2^51.01 < 2^52.6, exact. Each T[d] = H 2^32 + L with L < 2^32,
-// H < 2^20.6, and digit d = L[d] + H[d-1] + carry in 32-bit arithmetic,
-// where the carry is 0 or 1 (the sum is below 2^33).
+// H < 2^20.6; Z[d] = L[d] + H[d-1] < 2^32 + 2^21 is split into its low 32
+// bits and a bit worth 2^32 (all of this in lanes), and one pass in 32-bit
+// arithmetic adds the bits in: digit d = (Z[d] mod 2^32) + carry, where
+// the carry, bit[d-1] plus the carry out of that addition, is 0 or 1 (a
+// digit whose bit is set is below 2^21, so it cannot also carry out).
+//
+// Coefficient i's residues sit at position (points - i) mod points; the
+// caller leaves room for position `points`, which takes a copy of position
+// 0, so that coefficients first .. first + k read the run of positions
+// points - first - k .. points - first in one go, reversed in the lanes.
 #include <cassert>
 #include <cstdint>
 
@@ -101,92 +109,88 @@ PERMULEX_NTT_AVX2_END
 
 namespace {
 
-// Coefficients per block of the Chinese remainder step.
+// Coefficients per block of the step (a multiple of every width).
 const std::uint32_t blockCoefficients = 256;
 
-struct Carry {
-  Digit high;  // H of the previous digit position
-  Digit bit;   // 0 or 1
-};
+// e[j][k] for the `count` coefficients from `first` on: those below
+// `coefficients` from their residues, zero above. The runs of whole
+// vectors go to the chosen build, the rest to the portable one, whose
+// doubles are the same.
+void coefficientsBlock(const double *const residue[3], std::uint32_t points,
+                       std::uint32_t coefficients, std::uint32_t first, std::uint32_t count,
+                       double *const e[5], const Garner &g, MpNttLanes lanes) {
+  std::uint32_t real = 0;
+  if (first < coefficients)
+    real = coefficients - first < count ? coefficients - first : count;
+  std::uint32_t vector = real - real % 4;
+#if PERMULEX_NTT_X86
+  if (lanes == mpNttAvx2) {
+    avx2::garnerBlock(residue, points, first, vector, e, g);
+  } else {
+    vector = 0;
+  }
+#else
+  (void)lanes;
+  vector = 0;
+#endif
+  double *const rest[5] = {e[0] + vector, e[1] + vector, e[2] + vector, e[3] + vector,
+                           e[4] + vector};
+  portable::garnerBlock(residue, points, first + vector, real - vector, rest, g);
+  for (int j = 0; j < 5; ++j) {
+    for (std::uint32_t k = real; k < count; ++k)
+      e[j][k] = 0;
+  }
+}
 
-// Writes the digit of position sum T (see the file comment).
-inline Digit emitDigit(double t, Carry *carry) {
-  double high = t * (1.0 / 4294967296.0);
-  double h = ntt::roundToInteger(high);
-  h = h > high ? h - 1 : h;
-  Digit low = static_cast<Digit>(t - h * 4294967296.0);
-  Digit d = low + carry->high;
-  Digit c = d < low ? 1u : 0u;
-  d += carry->bit;
-  c += d < carry->bit ? 1u : 0u;
-  carry->high = static_cast<Digit>(h);
-  carry->bit = c;
-  return d;
+void digitPairsBlock(const double *const e[5], std::uint32_t count, Digit *out, double *bits,
+                     MpNttLanes lanes) {
+#if PERMULEX_NTT_X86
+  if (lanes == mpNttAvx2) {
+    avx2::digitPairs(e, count, out, bits);
+    return;
+  }
+#endif
+  (void)lanes;
+  portable::digitPairs(e, count, out, bits);
 }
 
 }  // namespace
 
 void ntt::recombine(Digit *w, std::uint32_t total, double *const residue[primeCount],
                     std::uint32_t points, std::uint32_t coefficients, MpNttLanes lanes) {
+  for (int k = 0; k < primeCount; ++k)
+    residue[k][points] = residue[k][0];
   const Garner g = garnerConstants();
-  double store[5 * blockCoefficients];
+  const std::uint32_t B = blockCoefficients;
+  // e[j] has two slots before it: the last two coefficients of the block
+  // before (zero before coefficient 0).
+  double store[5 * (blockCoefficients + 2)];
   double *e[5];
-  for (int j = 0; j < 5; ++j)
-    e[j] = store + j * blockCoefficients;
-  double window[5] = {0, 0, 0, 0, 0};  // T of the digits 2i .. 2i + 4
-  Carry carry = {0, 0};
-  std::uint32_t d = 0;
-  // Coefficient i is at position (points - i) mod points: coefficient 0 at
-  // 0, then 1 .. coefficients - 1 backwards from the top. The blocks are
-  // runs of positions [start, start + count), taken from the top down.
-  std::uint32_t i = 0;
-  while (d < total) {
-    std::uint32_t count = 0;
-    std::uint32_t start = 0;
-    if (i == 0 || i >= coefficients) {
-      count = i == 0 ? 1 : 0;
-    } else {
-      count = coefficients - i < blockCoefficients ? coefficients - i : blockCoefficients;
-      start = points - i - count + 1;
-    }
-    if (count != 0) {
-      // Whole vectors by lanes, the rest by the portable build (same doubles).
-      std::uint32_t vectorCount = count - count % 4;
-      std::uint32_t rest = count - vectorCount;
-      double *eRest[5];
-      for (int j = 0; j < 5; ++j)
-        eRest[j] = e[j] + vectorCount;
-#if PERMULEX_NTT_X86
-      if (lanes == mpNttAvx2 && vectorCount != 0) {
-        avx2::garnerBlock(residue[0], residue[1], residue[2], start, vectorCount, e, g);
-      } else {
-        portable::garnerBlock(residue[0], residue[1], residue[2], start, vectorCount, e, g);
-      }
-#else
-      (void)lanes;
-      portable::garnerBlock(residue[0], residue[1], residue[2], start, vectorCount, e, g);
-#endif
-      portable::garnerBlock(residue[0], residue[1], residue[2], start + vectorCount, rest, eRest,
-                            g);
-    }
-    // Positions start + count - 1 down to start are coefficients i, i + 1, ...
-    std::uint32_t steps = count != 0 ? count : blockCoefficients;
-    for (std::uint32_t k = 0; k < steps && d < total; ++k) {
-      if (count != 0) {
-        std::uint32_t at = count - 1 - k;
-        for (int j = 0; j < 5; ++j)
-          window[j] += e[j][at];
-      }
-      w[d++] = emitDigit(window[0], &carry);
-      if (d < total)
-        w[d++] = emitDigit(window[1], &carry);
-      window[0] = window[2];
-      window[1] = window[3];
-      window[2] = window[4];
-      window[3] = 0;
-      window[4] = 0;
-    }
-    i += steps;
+  for (int j = 0; j < 5; ++j) {
+    e[j] = store + j * (B + 2) + 2;
+    e[j][-2] = 0;
+    e[j][-1] = 0;
   }
-  assert(carry.high == 0 && carry.bit == 0 && window[0] == 0 && window[1] == 0);
+  double bits[2 * blockCoefficients];
+  Digit tail[2 * blockCoefficients];
+  Digit carry = 0;
+  const std::uint32_t pairs = total / 2 + total % 2;
+  for (std::uint32_t first = 0; first < pairs; first += B) {
+    std::uint32_t count = pairs - first < B ? pairs - first : B;
+    std::uint32_t padded = count + (4 - count % 4) % 4;
+    coefficientsBlock(residue, points, coefficients, first, padded, e, g, lanes);
+    std::uint32_t digits = total - 2 * first < 2 * padded ? total - 2 * first : 2 * padded;
+    Digit *out = digits == 2 * padded ? w + 2 * first : tail;
+    digitPairsBlock(e, padded, out, bits, lanes);
+    for (std::uint32_t d = 0; d < digits; ++d) {
+      Digit x = out[d] + carry;
+      carry = (x < carry ? 1u : 0u) + static_cast<Digit>(bits[d % 2 == 0 ? d / 2 : padded + d / 2]);
+      w[2 * first + d] = x;
+    }
+    for (int j = 0; j < 5; ++j) {
+      e[j][-2] = e[j][padded - 2];
+      e[j][-1] = e[j][padded - 1];
+    }
+  }
+  assert(carry == 0);
 }
