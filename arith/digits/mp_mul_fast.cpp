@@ -52,16 +52,19 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
     return mpProductZero;
   if (vdigits == 1)
     return mpProductSingleDigit;
+  // Squares climb the same ladder in the same order as products: the
+  // transform is tested before Toom-3, so that each cutoff alone decides
+  // where its method starts.
   if (square) {
     if (udigits < mpSquareKaratsubaCutoff)
       return mpProductSquareSchoolbook;
+    if (udigits >= mpSquareNttCutoff && udigits <= mpNttSplitDigits / 2)
+      return mpProductSquareNtt;
     if (udigits < mpSquareToom3Cutoff || udigits < 5)
       return mpProductSquareKaratsuba;
     if (udigits < mpSquareNttCutoff)
       return mpProductSquareToom3;
-    if (udigits <= mpNttSplitDigits / 2)
-      return mpProductSquareNtt;
-    return mpProductSquareKaratsuba;
+    return mpProductSquareKaratsuba;  // beyond mpNttSplitDigits: halve until it fits
   }
   if (vdigits < mpKaratsubaCutoff)
     return udigits == vdigits ? mpProductSchoolbook : mpProductRectangular;
