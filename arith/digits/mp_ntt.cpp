@@ -57,6 +57,7 @@ void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, cons
                            std::uint32_t vdigits, MpNttLanes lanes) {
   assert(udigits <= mpNttMaxDigits && vdigits <= mpNttMaxDigits - udigits);
   std::uint32_t total = udigits + vdigits;
+  assert(mpDisjoint(w, total, u, udigits) && mpDisjoint(w, total, v, vdigits));
   if (udigits == 0 || vdigits == 0) {
     mpSetZero(w, total);
     return;
