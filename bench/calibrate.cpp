@@ -107,6 +107,8 @@ const Entry kEntries[] = {
    {nullptr, nullptr}, "significant digits"},
   {"mpToDecimalLeafDigits", &mpToDecimalLeafDigits, opWrite, upTo, 4, 300,
    {nullptr, nullptr}, "digits of a node"},
+  {"mpToDecimalScaledCutoff", &mpToDecimalScaledCutoff, opWrite, fromOn, 8, 400,
+   {nullptr, nullptr}, "significant digits of a node"},
   {"mpFromDecimalFastCutoff", &mpFromDecimalFastCutoff, opRead, fromOn, 4, 200,
    {nullptr, nullptr}, "decimal characters"},
   {"mpFromDecimalLeafChars", &mpFromDecimalLeafChars, opRead, upTo, 40, 3000,

@@ -136,6 +136,80 @@ TEST_F(FastConversion, WritingMatchesBytePathAndGmp) {
   }
 }
 
+// Values that put the scaled remainder tree's fractions at or next to an
+// integer at some split: right halves of zeros (factorials' trailing zeros,
+// 10^k), runs of zeros and nines of every length around a node, and the
+// neighbours of each power 10^(9 * 2^k) the tree splits by.
+std::vector<std::string> scaledTreeDecimals(std::mt19937 &rng) {
+  std::vector<std::string> out;
+  mpz_t z;
+  mpz_init(z);
+  for (unsigned long n : {100ul, 250ul, 777ul, 1500ul}) {
+    mpz_fac_ui(z, n);
+    out.push_back(mpzDecimal(z));
+  }
+  for (std::uint32_t k = 1; k <= 9; ++k) {
+    std::uint32_t chars = 9u << k;
+    mpz_ui_pow_ui(z, 10, chars);
+    for (int d : {-1, 0, 1}) {
+      mpz_t w;
+      mpz_init(w);
+      if (d < 0)
+        mpz_sub_ui(w, z, 1);
+      else
+        mpz_add_ui(w, z, static_cast<unsigned long>(d));
+      out.push_back(mpzDecimal(w));
+      mpz_mul_ui(w, w, 7);  // just below / at / above 7 * P(k)
+      out.push_back(mpzDecimal(w));
+      mpz_clear(w);
+    }
+  }
+  for (int i = 0; i < 80; ++i) {
+    std::string s(50 + rng() % 3000, '0');
+    for (char &c : s)
+      c = static_cast<char>('0' + rng() % 10);
+    s[0] = static_cast<char>('1' + rng() % 9);
+    std::uint32_t runs = 1 + rng() % 3;
+    for (std::uint32_t r = 0; r < runs; ++r) {
+      std::uint32_t at = rng() % s.size();
+      // Run lengths up to a few nodes; a run to the end is a right half of
+      // zeros (or nines) at every level it covers.
+      std::uint32_t length = i % 4 == 0 ? static_cast<std::uint32_t>(s.size()) : 1 + rng() % 600;
+      char fill = rng() % 2 != 0 ? '0' : '9';
+      for (std::uint32_t j = at; j < s.size() && j < at + length; ++j)
+        s[j] = fill;
+    }
+    if (s[0] == '0')
+      s[0] = '3';
+    out.push_back(s);
+  }
+  mpz_clear(z);
+  return out;
+}
+
+TEST_F(FastConversion, ScaledTreeMatchesGmp) {
+  SCOPED_TRACE(seedNote());
+  std::mt19937 rng = makeRng(25);
+  std::vector<std::string> decimals = scaledTreeDecimals(rng);
+  for (const Tuning &t : kTunings) {
+    mpToDecimalLeafDigits = t.toLeaf;
+    testing_support::setDivisionCutoffs(t.divideCutoff);
+    for (std::uint32_t scaled : {1u, 40u}) {
+      mpToDecimalScaledCutoff = scaled;
+      for (const std::string &expected : decimals) {
+        std::vector<Digit> a = digitsOf(expected, digitsFor(expected));
+        std::vector<char> text(expected.size() + 2, '#');
+        ASSERT_EQ(mpToDecimalTextFast(a.data(), static_cast<std::uint32_t>(a.size()), text.data(),
+                                      static_cast<std::uint32_t>(text.size())),
+                  expected.size());
+        ASSERT_TRUE(std::string(text.data()) == expected)
+            << "leaf " << t.toLeaf << " scaled " << scaled << " value " << expected.substr(0, 60)
+            << "... (" << expected.size() << " digits)";
+      }
+    }
+  }
+}
+
 TEST_F(FastConversion, ShortBuffersAndZeroMatchBytePath) {
   mpToDecimalLeafDigits = 1;
   testing_support::setDivisionCutoffs(1);

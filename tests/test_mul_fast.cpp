@@ -468,3 +468,69 @@ TEST_F(FastMultiplication, QnMultiplyKeepsItsResultCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// u * v mod (2^(32n) - 1) by GMP, as n digits.
+std::vector<Digit> gmpCyclic(const std::vector<Digit> &u, const std::vector<Digit> &v,
+                             std::uint32_t n) {
+  mpz_t a, b, m;
+  mpz_inits(a, b, m, nullptr);
+  testing_support::toMpz(a, u);
+  testing_support::toMpz(b, v);
+  mpz_mul(a, a, b);
+  mpz_ui_pow_ui(m, 2, 32ul * n);
+  mpz_sub_ui(m, m, 1);
+  mpz_mod(a, a, m);
+  std::vector<Digit> out = testing_support::fromMpz(a, n);
+  mpz_clears(a, b, m, nullptr);
+  return out;
+}
+
+// The wrapped product at both kinds of transform length, with operands up
+// to the whole length (the wrapped part then as long as the rest), all-ones
+// operands (the largest coefficients and carries), a square, and products
+// whose two halves add up past B^n.
+TEST(CyclicProduct, MatchesGmpModuloBToTheNMinusOne) {
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(41);
+  for (std::uint32_t n : {16u, 24u, 64u, 96u, 768u, 1024u, 12288u}) {
+    ASSERT_EQ(mpNttCyclicLength(n), n);
+    for (int shape = 0; shape < 6; ++shape) {
+      std::uint32_t ud = shape == 0 ? n : 1 + static_cast<std::uint32_t>(rng() % n);
+      std::uint32_t vd = shape == 1 ? n : 1 + static_cast<std::uint32_t>(rng() % n);
+      std::vector<Digit> u = randomDigits(rng, ud);
+      std::vector<Digit> v = randomDigits(rng, vd);
+      if (shape == 2) {
+        u.assign(n, 0xffffffffu);
+        v.assign(vd, 0xffffffffu);
+      }
+      if (shape == 3)
+        v = u;
+      if (shape >= 4) {  // (B^n - 2) * (B^n - 2 or 3): the sum of both halves passes B^n
+        u.assign(n, 0xffffffffu);
+        u[0] = 0xfffffffeu;
+        v = u;
+        v[0] -= shape - 4;
+      }
+      std::vector<Digit> w(n + 5, guardDigit);
+      mpNttCyclicProduct(w.data(), n, u.data(), static_cast<std::uint32_t>(u.size()), v.data(),
+                         static_cast<std::uint32_t>(v.size()));
+      EXPECT_EQ(w[n + 4], guardDigit);
+      w.resize(n);
+      // B^n - 1 stands for 0 as well.
+      bool allOnes = true;
+      for (Digit d : w)
+        allOnes = allOnes && d == 0xffffffffu;
+      if (allOnes)
+        w.assign(n, 0);
+      EXPECT_EQ(w, gmpCyclic(u, v, n)) << "n " << n << " shape " << shape;
+    }
+  }
+  EXPECT_EQ(mpNttCyclicLength(5), 16u);
+  EXPECT_EQ(mpNttCyclicLength(49), 64u);
+  EXPECT_EQ(mpNttCyclicLength(97), 128u);
+  EXPECT_EQ(mpNttCyclicLength(mpNttMaxDigits + 1), 0u);
+}
+
+}  // namespace

@@ -15,6 +15,12 @@
 // the largest P(k) not above it, so only the leftmost part has variable
 // length.
 //
+// Large nodes are not divided: the scaled remainder tree (below) writes a
+// whole subtree from one fraction x / P(k), with one product per split and
+// leaves that multiply by 10^9. Exact divisions remain for the top of the
+// number, for nodes below mpToDecimalScaledCutoff and for the rare nodes
+// the tree's error bound cannot settle.
+//
 // Reading is the mirror image: a run of c digits is split into a high part
 // and a low part of 9 * 2^k digits (the largest such length below c), and
 // the value is high * P(k) + low; short runs are read nine characters at a
@@ -22,10 +28,11 @@
 //
 // Every division is by a power, through its reciprocal (computed once per
 // power and conversion, each from the one before by a square and a Newton
-// step) and Barrett's two products (mpDivideByReciprocal); the products are mpProduct, so with a
-// subquadratic product both directions are subquadratic. The contracts are
-// those of the byte-string conversions in mp_conv.cpp, which stay the path
-// for small values and the reference the tests compare with.
+// step) and Barrett's two products (mpDivideByReciprocal); the products are
+// mpProduct, so with a subquadratic product both directions are
+// subquadratic. The contracts are those of the byte-string conversions in
+// mp_conv.cpp, which stay the path for small values and the reference the
+// tests compare with.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,9 +60,10 @@ namespace {
 const Digit kChunkBase = 1000000000u;  // 10^9, the largest power of ten in a Digit
 const std::uint32_t kChunkChars = 9;
 const std::uint32_t kMaxLevels = 32;
-// Guard digits of the scaled reciprocals: enough that the square of one is a
-// good enough start for the next (see scaledReciprocal).
-const std::uint32_t kGuard = 3;
+// The least number of guard digits of the scaled reciprocals: enough that
+// the square of one is a good enough start for the next (see
+// scaledReciprocal). The scaled remainder tree may ask for more (planTree).
+const std::uint32_t kMinGuard = 3;
 
 // P(0) .. P(levels - 1), each trimmed to its significant digits, and the
 // scaled reciprocals of those needed so far.
@@ -63,10 +71,18 @@ struct PowerTable {
   Digit *power[kMaxLevels];
   std::uint32_t length[kMaxLevels];     // significant digits of power[k]
   std::uint32_t allocated[kMaxLevels];  // digits allocated for power[k]
-  // scaled[k]: within a few units of floor(2^(32(2 length[k] + 2 kGuard)) / power[k]),
-  // length[k] + 2 kGuard + 2 digits, or null while not yet needed.
+  // scaled[k]: within three units of floor(2^(32(2 length[k] + 2 guard)) / power[k]),
+  // length[k] + 2 guard + 2 digits, or null while not yet needed.
   Digit *scaled[kMaxLevels];
+  std::uint32_t guard;
   std::uint32_t levels;
+  // The scaled remainder tree (writing only; see planTree): its leaves are
+  // the nodes of level leafLevel; a fraction of a node of level k has
+  // precision[k] digits, and the split of such a node by P(k-1) drops
+  // shift[k] of them.
+  std::uint32_t leafLevel;
+  std::uint32_t precision[kMaxLevels];
+  std::uint32_t shift[kMaxLevels];
 };
 
 void startPowers(PowerTable *table) {
@@ -78,11 +94,13 @@ void startPowers(PowerTable *table) {
   table->power[0][0] = kChunkBase;
   table->length[0] = 1;
   table->allocated[0] = 1;
+  table->guard = kMinGuard;
   table->levels = 1;
+  table->leafLevel = 0;
 }
 
 // Makes scaled[k], and every scaled[j] below it that is missing. With
-// n = length[k], g = kGuard and e = 2n + 2g, scaled[k] estimates
+// n = length[k], g = guard and e = 2n + 2g, scaled[k] estimates
 // nu = 2^(32e) / P(k), a number of n + 2g + 1 digits.
 //
 // P(k) = P(k-1)^2 gives nu(k) ~ nu(k-1)^2 (scaled by whole digits), correct
@@ -108,8 +126,8 @@ void scaledReciprocal(PowerTable *table, std::uint32_t k) {
   if (k > 0)
     scaledReciprocal(table, k - 1);
   std::uint32_t n = table->length[k];
-  std::uint32_t e = 2 * n + 2 * kGuard;
-  std::uint32_t room = n + 2 * kGuard + 2;
+  std::uint32_t e = 2 * n + 2 * table->guard;
+  std::uint32_t room = n + 2 * table->guard + 2;
   Digit *nu = mpAlloc(room);
   table->scaled[k] = nu;
   if (k == 0) {
@@ -126,23 +144,24 @@ void scaledReciprocal(PowerTable *table, std::uint32_t k) {
   }
 
   std::uint32_t m = table->length[k - 1];
-  std::uint32_t previousDigits = mpSignificantDigits(table->scaled[k - 1], m + 2 * kGuard + 2);
+  std::uint32_t previousDigits =
+      mpSignificantDigits(table->scaled[k - 1], m + 2 * table->guard + 2);
   std::uint32_t squareDigits = 2 * previousDigits;
   Digit *square = mpAlloc(squareDigits);  // ~ 2^(32(4m + 4g)) / P(k)
   mpProduct(square, table->scaled[k - 1], previousDigits, table->scaled[k - 1], previousDigits);
 
-  std::uint32_t h = (n + 2 * kGuard) / 2 + 2;
-  std::uint32_t l = n + 2 * kGuard - h;
+  std::uint32_t h = (n + 2 * table->guard) / 2 + 2;
+  std::uint32_t l = n + 2 * table->guard - h;
   // S ~ 2^(32(n+h)) / P(k): drop the low 4m + 4g - (n + h) digits of the
   // square (at least m + 3g - 2, as n <= 2m).
-  std::uint32_t drop = 4 * m + 4 * kGuard - (n + h);
+  std::uint32_t drop = 4 * m + 4 * table->guard - (n + h);
   const Digit *estimate = square + drop;
   std::uint32_t estimateDigits = mpSignificantDigits(estimate, squareDigits - drop);
 
   // One Newton step from S with D = 2^(32(n+h)) - P(k) * S; the product
   // S * D is scaled down by 2h - 2g digits into nu's precision.
   mpReciprocalNewtonStep(nu, room, l, table->power[k], n, estimate, estimateDigits, h,
-                         2 * h - 2 * kGuard);
+                         2 * h - 2 * table->guard);
   mpFree(square, squareDigits);
 }
 
@@ -154,7 +173,7 @@ void divideByPower(Digit *q, Digit *r, const Digit *x, std::uint32_t ndigits, st
                    PowerTable *table) {
   scaledReciprocal(table, k);
   std::uint32_t n = table->length[k];
-  mpDivideByReciprocal(q, r, x, ndigits, table->power[k], table->scaled[k] + 2 * kGuard, n);
+  mpDivideByReciprocal(q, r, x, ndigits, table->power[k], table->scaled[k] + 2 * table->guard, n);
 }
 
 // Appends P(levels) = P(levels-1)^2 to the table.
@@ -197,7 +216,7 @@ void buildPowersForChars(PowerTable *table, std::uint32_t chars) {
 void freePowers(PowerTable *table) {
   for (std::uint32_t k = table->levels; k-- > 0;) {
     if (table->scaled[k] != nullptr) {
-      mpFree(table->scaled[k], table->length[k] + 2 * kGuard + 2);
+      mpFree(table->scaled[k], table->length[k] + 2 * table->guard + 2);
     }
     mpFree(table->power[k], table->allocated[k]);
   }
@@ -264,8 +283,97 @@ std::uint32_t writeLeafTop(char *out, const Digit *x, std::uint32_t ndigits) {
   return written;
 }
 
-// Writes x (< P(level)) as exactly 9 * 2^level characters.
+// ---------------------------------------------------------------------------
+// The scaled remainder tree (D. J. Bernstein, "Scaled remainder trees",
+// 2004; Brent and Zimmermann, "Modern Computer Arithmetic", 1.7.2): a node
+// of level k that starts at character a of a subtree whose exact value X
+// ends at character e is given by a fraction, Y = the digits a .. e - 1 of
+// X read as 0.d_a d_(a+1) ..., held as F / B^p (B = 2^32, p = precision[k])
+// with
+//   F <= Y * B^p <= F + 2^kErrorBits.
+// Its characters are the first 9 * 2^k decimals of Y. The left half has
+// the same Y (F truncated to the child's precision); the right half has
+// frac(Y * P(k-1)), one product of F by P(k-1) instead of a division, and
+// the leaves pull out nine characters at a time by multiplying by 10^9.
+//
+// An approximate fraction cannot tell frac(Y * M) = 0 from a value just
+// below 1 (a right half of zeros, or a run of nines long enough): when the
+// computed fraction is that close to 1, the node is written from its exact
+// value instead (recoverNode), recomputed by exact divisions from the
+// subtree's X. Every other character comes from integer parts the error
+// bound proves right, so the text is exact. The right halves of factorials
+// (their trailing zeros) are the common case of the recovery; each costs a
+// few divisions of the subtree's size.
+
+const std::uint32_t kErrorBits = 8;
+// 10^9 < 2^30: each chunk pulled out of a leaf scales its error by 2^30.
+const std::uint32_t kChunkBits = 30;
+// Leaves of at most this precision keep a copy of their fraction.
+const std::uint32_t kLeafCopyDigits = 64;
+
+// The levels and precisions of the tree, from the table's powers: leaves
+// of the largest level whose power has at most mpToDecimalLeafDigits
+// digits; a leaf of c = 2^leafLevel chunks needs kErrorBits + 31 c bits
+// and two digits of room (30 bits a chunk, and about one bit per digit
+// dropped on the way, see scaledLeaf); each split by P(k-1) scales the
+// error by P(k-1) < 2^bits(P(k-1)), so the parent keeps shift[k] digits
+// more than its children, enough that error * P(k-1) < B^shift / 2.
+// The guard digits of the reciprocals follow, so that the fraction of a
+// subtree's root can be formed from one (startFraction: p <= n + 2g).
+void planTree(PowerTable *table) {
+  std::uint32_t leaf = 0;
+  while (leaf + 1 < table->levels && table->length[leaf + 1] <= mpToDecimalLeafDigits)
+    ++leaf;
+  table->leafLevel = leaf;
+  std::uint32_t chunks = 1u << leaf;
+  table->precision[leaf] = (kErrorBits + 31 * chunks + 31) / 32 + 2;
+  table->shift[leaf] = 0;
+  std::uint32_t guard = kMinGuard;
+  for (std::uint32_t k = leaf + 1; k < table->levels; ++k) {
+    std::uint32_t bits = mpBitLength(table->power[k - 1], table->length[k - 1]);
+    table->shift[k] = (bits + kErrorBits + 1 + 31) / 32;
+    table->precision[k] = table->precision[k - 1] + table->shift[k];
+    std::uint32_t over = table->precision[k] - table->length[k];
+    if ((over + 1) / 2 > guard)
+      guard = (over + 1) / 2;
+  }
+  table->guard = guard;
+}
+
+// 1 if F (p digits) >= B^p - 2^bits, that is if F + 2^bits may reach 1.
+bool nearOne(const Digit *f, std::uint32_t p, std::uint32_t bits) {
+  std::uint32_t w = bits / 32;
+  if (w >= p)
+    return true;
+  for (std::uint32_t i = p; i-- > w + 1;) {
+    if (f[i] != 0xffffffffu)
+      return false;
+  }
+  Digit ones = 0xffffffffu >> (bits % 32);
+  return (f[w] >> (bits % 32)) == ones;
+}
+
+// 1 if a node of level k with fraction F is all zeros: F + 2^kErrorBits <=
+// B^(p - n) < B^p / P(k) (n = length[k]) bounds Y below 10^(-9 * 2^k).
+bool zeroNode(const Digit *f, std::uint32_t k, const PowerTable *table) {
+  std::uint32_t p = table->precision[k];
+  return mpSignificantDigits(f, p) < p - table->length[k];
+}
+
+struct ScaledTree {
+  PowerTable *table;
+  char *base;          // the first character of the exact subtree
+  const Digit *exact;  // its value X, exactDigits digits
+  std::uint32_t exactDigits;
+  std::uint32_t exactLevel;
+};
+
 void writeFixed(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t level,
+                PowerTable *table);
+
+// Writes x (< P(level)) exactly: one exact split, each half by writeFixed
+// (which may start a new scaled subtree on it).
+void splitExact(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t level,
                 PowerTable *table) {
   std::uint32_t used = mpSignificantDigits(x, ndigits);
   if (level == 0 || used <= mpToDecimalLeafDigits) {
@@ -279,6 +387,230 @@ void writeFixed(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t 
   writeFixed(out + (kChunkChars << (level - 1)), remainder, used, level - 1, table);
   mpFree(remainder, used);
   mpFree(quotient, used);
+}
+
+// 1 if the node of level k at out ends where its exact subtree ends.
+bool lastOfSubtree(const ScaledTree *tree, const char *out, std::uint32_t k) {
+  return out + (kChunkChars << k) == tree->base + (kChunkChars << tree->exactLevel);
+}
+
+// The exact value X of the node of level k at out, from its fraction F
+// (precision[k] digits, or null) when that settles it: F <= Y B^p <= F + e
+// with Y P(k) = X + Z, Z in [0, 1) the rest of the subtree read as a
+// fraction, so F P(k) / B^p lies within e P(k) / B^p < 2^-40 below X + Z.
+// Its integer part is X unless its fraction is that close to 1; at the end
+// of the subtree Z = 0 and X is its ceiling. Returns 1 when x (length[k]
+// digits) is set.
+bool valueFromFraction(Digit *x, const ScaledTree *tree, const char *out, const Digit *f,
+                       std::uint32_t k) {
+  if (f == nullptr)
+    return false;
+  const PowerTable *table = tree->table;
+  std::uint32_t p = table->precision[k];
+  std::uint32_t n = table->length[k];
+  Digit *product = mpAlloc(p + n);
+  mpProduct(product, f, p, table->power[k], n);
+  bool settled = true;
+  mpCopy(x, product + p, n);
+  if (lastOfSubtree(tree, out, k)) {
+    if (mpSignificantDigits(product, p) != 0)
+      mpAddDigitInto(x, n, 1);
+  } else {
+    settled = !nearOne(product, p, kErrorBits + 32 * n);
+  }
+  mpFree(product, p + n);
+  return settled;
+}
+
+// Writes the node of level k at out from its exact value: from its
+// fraction F (valueFromFraction) when that settles it, else by dividing the
+// subtree's X down the path to the node; then splits it exactly.
+void recoverNode(const ScaledTree *tree, char *out, const Digit *f, std::uint32_t k) {
+  PowerTable *table = tree->table;
+  std::uint32_t xDigits =
+      tree->exactDigits > table->length[k] ? tree->exactDigits : table->length[k];
+  Digit *x = mpAlloc(xDigits);
+  if (!valueFromFraction(x, tree, out, f, k)) {
+    std::uint32_t offset = static_cast<std::uint32_t>(out - tree->base);
+    mpCopy(x, tree->exact, tree->exactDigits);
+    Digit *quotient = mpAlloc(xDigits);
+    Digit *remainder = mpAlloc(xDigits);
+    for (std::uint32_t level = tree->exactLevel; level > k; --level) {
+      std::uint32_t used = mpSignificantDigits(x, xDigits);
+      divideByPower(quotient, remainder, x, used, level - 1, table);
+      std::uint32_t half = kChunkChars << (level - 1);
+      // The division wrote `used` digits of each; those above are x's own.
+      if (offset < half) {
+        mpCopy(x, quotient, used);
+      } else {
+        mpCopy(x, remainder, used);
+        offset -= half;
+      }
+    }
+    mpFree(remainder, xDigits);
+    mpFree(quotient, xDigits);
+  }
+  splitExact(out, x, xDigits, k, table);
+  mpFree(x, xDigits);
+}
+
+// A leaf: c = 2^leafLevel chunks, each the integer part of F * 10^9. The
+// error bound grows by kChunkBits a chunk; whenever it passes 40 bits the
+// lowest digit of F is dropped, which divides the bound by 2^32 and adds
+// one unit (at most one bit): so the leaf works on fewer digits as it goes.
+// A chunk is trusted when F + error stays below 1 after the product, or
+// when it is 10^9 - 1 (Y < 1 leaves no room for more).
+void scaledLeaf(const ScaledTree *tree, char *out, Digit *f) {
+  const PowerTable *table = tree->table;
+  std::uint32_t k = table->leafLevel;
+  std::uint32_t chunks = 1u << k;
+  if (zeroNode(f, k, table)) {
+    std::memset(out, '0', kChunkChars * chunks);
+    return;
+  }
+  std::uint32_t p = table->precision[k];
+  std::uint32_t bits = kErrorBits;
+  // The subtree's text ends with this leaf's last chunk: what is left of Y
+  // after it is exactly 0, so a fraction close to 1 there means the chunk
+  // one above.
+  bool last = lastOfSubtree(tree, out, k);
+  // The leaf works on F in place; a short one keeps its entry value for
+  // recoverNode.
+  Digit entry[kLeafCopyDigits];
+  bool copied = p <= kLeafCopyDigits;
+  if (copied)
+    mpCopy(entry, f, p);
+  for (std::uint32_t c = 0; c < chunks; ++c) {
+    Digit chunk = mpMultiplyDigit(f, f, kChunkBase, p);
+    bits += kChunkBits;
+    if (chunk != kChunkBase - 1 && nearOne(f, p, bits)) {
+      if (last && c + 1 == chunks) {
+        writeChunk(out + kChunkChars * c, chunk + 1);
+        return;
+      }
+      recoverNode(tree, out, copied ? entry : nullptr, k);
+      return;
+    }
+    writeChunk(out + kChunkChars * c, chunk);
+    while (bits >= 40 && p > 2) {
+      ++f;
+      --p;
+      bits -= 31;
+    }
+  }
+}
+
+// A node of level k > leafLevel with fraction F (precision[k] digits; the
+// left half reuses its top digits in place).
+void scaledNode(const ScaledTree *tree, char *out, Digit *f, std::uint32_t k) {
+  PowerTable *table = tree->table;
+  if (k == table->leafLevel) {
+    scaledLeaf(tree, out, f);
+    return;
+  }
+  if (zeroNode(f, k, table)) {
+    std::memset(out, '0', kChunkChars << k);
+    return;
+  }
+  std::uint32_t p = table->precision[k];
+  std::uint32_t s = table->shift[k];
+  std::uint32_t childPrecision = table->precision[k - 1];
+  std::uint32_t m = table->length[k - 1];
+  // F * P(k-1) = I * B^p + G: the right half's fraction is G / B^p, within
+  // error * P(k-1) < B^s / 2 above; so H = floor(G / B^s) has
+  // H <= Y' B^c <= H + 2 (c = childPrecision). I is right unless
+  // G + error reaches B^p, which H <= B^c - 2 rules out.
+  //
+  // Only digits s .. p - 1 of the product are needed: when the product goes
+  // to the transform, it is taken modulo B^t - 1 with t >= p + 1 digits and
+  // t >= p + m - s + 1, so the digits from t on, added in at the bottom,
+  // stay below B^(s-1). That adds 0 or 1 to digit s (or wraps H from
+  // B^c - 1 to 0), and where the sum passes B^t - 1 it leaves digits s and
+  // up all zero, which needs H = B^c - 1 in the first place. So with the
+  // digits s .. p - 1 read as H' (H or H + 1), the node is trusted when
+  // 0 < H' < B^c - 2, and H' - 1 is the right half's fraction, within 3.
+  std::uint32_t full = p + m;
+  std::uint32_t least = p + 1 > p + m - s + 1 ? p + 1 : p + m - s + 1;
+  std::uint32_t t = m >= mpNttCutoff ? mpNttCyclicLength(least) : 0;
+  bool cyclic = t != 0 && t < full && t <= mpNttSplitDigits;
+  std::uint32_t productDigits = cyclic ? t + 4 : full;
+  Digit *product = mpAlloc(productDigits);
+  if (cyclic) {
+    mpNttCyclicProduct(product, t, f, p, table->power[k - 1], m);
+  } else {
+    mpProduct(product, f, p, table->power[k - 1], m);
+  }
+  const Digit *g = product + s;
+  if (nearOne(g, childPrecision, 1) || mpSignificantDigits(g, childPrecision) == 0) {
+    mpFree(product, productDigits);
+    recoverNode(tree, out, f, k);
+    return;
+  }
+  Digit *right = mpAlloc(childPrecision);
+  mpCopy(right, g, childPrecision);
+  mpSubtractDigitFrom(right, childPrecision, 1);
+  mpFree(product, productDigits);
+  // The left half: floor(F / B^s) <= Y B^c <= floor(F / B^s) + 2.
+  scaledNode(tree, out, f + s, k - 1);
+  scaledNode(tree, out + (kChunkChars << (k - 1)), right, k - 1);
+  mpFree(right, childPrecision);
+}
+
+// F (precision[k] digits) for the exact x < P(k) of `used` digits: the top
+// digits of x * nu, nu within three units of 2^(32e) / P(k) (e = 2n + 2g,
+// n = length[k]): x * |nu - 2^(32e)/P(k)| < 3 B^n <= 3 B^(e-p) as
+// p <= n + 2g, so the top p digits of the product are within three units,
+// plus one of truncation, of Y B^p; three less is a lower bound within 7.
+void startFraction(Digit *f, const Digit *x, std::uint32_t used, std::uint32_t k,
+                   PowerTable *table) {
+  scaledReciprocal(table, k);
+  std::uint32_t n = table->length[k];
+  std::uint32_t e = 2 * n + 2 * table->guard;
+  std::uint32_t p = table->precision[k];
+  std::uint32_t nuDigits = mpSignificantDigits(table->scaled[k], n + 2 * table->guard + 2);
+  std::uint32_t productDigits = used + nuDigits > e + 1 ? used + nuDigits : e + 1;
+  Digit *product = mpAlloc(productDigits);
+  mpProduct(product, x, used, table->scaled[k], nuDigits);
+  Digit *top = product + (e - p);  // p + 1 digits: the digit at e is Y's integer part
+  Digit borrow = 3;
+  for (std::uint32_t i = 0; i <= p && borrow != 0; ++i) {
+    Digit before = top[i];
+    top[i] = before - borrow;
+    borrow = before < borrow ? 1 : 0;
+  }
+  if (borrow != 0) {
+    mpSetZero(f, p);
+  } else if (top[p] != 0) {
+    for (std::uint32_t i = 0; i < p; ++i)
+      f[i] = 0xffffffffu;  // Y B^p >= B^p - 1 then
+  } else {
+    mpCopy(f, top, p);
+  }
+  mpFree(product, productDigits);
+}
+
+// Writes x (< P(level)) as exactly 9 * 2^level characters: small values as
+// a leaf, large ones by the scaled remainder tree from their exact value,
+// those in between by one exact split.
+void writeFixed(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t level,
+                PowerTable *table) {
+  std::uint32_t used = mpSignificantDigits(x, ndigits);
+  if (level <= table->leafLevel || used <= mpToDecimalLeafDigits ||
+      used < mpToDecimalScaledCutoff) {
+    splitExact(out, x, used, level, table);  // a leaf, or one exact split
+    return;
+  }
+  ScaledTree tree;
+  tree.table = table;
+  tree.base = out;
+  tree.exact = x;
+  tree.exactDigits = used;
+  tree.exactLevel = level;
+  std::uint32_t p = table->precision[level];
+  Digit *f = mpAlloc(p);
+  startFraction(f, x, used, level, table);
+  scaledNode(&tree, out, f, level);
+  mpFree(f, p);
 }
 
 // Writes the non-zero x without leading zeros; returns the characters
@@ -327,16 +659,33 @@ std::uint32_t decimalLengthBound(std::uint32_t used) {
 }
 
 // The decimal text of the non-zero a (used significant digits) into a fresh
-// buffer of *size bytes, terminated; returns its length.
-std::uint32_t decimalString(char **text, std::uint32_t *size, const Digit *a, std::uint32_t used) {
-  *size = decimalLengthBound(used) + 1;
+// buffer of *size bytes, terminated, with `before` bytes of room ahead of
+// it and `after` bytes behind the terminator; returns its length.
+std::uint32_t decimalString(char **text, std::uint32_t *size, const Digit *a, std::uint32_t used,
+                            std::uint32_t before, std::uint32_t after) {
+  std::uint32_t bound = decimalLengthBound(used);
+  if (before > 0xfffffff0u - bound || after > 0xfffffff0u - bound - before)
+    qnFatal("ALLOC_BYTES: Unable to allocate memory.");
+  *size = before + bound + 1 + after;
   *text = reinterpret_cast<char *>(ALLOC_BYTES(*size));
   PowerTable table;
   buildPowersUpToDigits(&table, used);
-  std::uint32_t length = writeTop(*text, a, used, &table);
+  planTree(&table);
+  std::uint32_t length = writeTop(*text + before, a, used, &table);
   freePowers(&table);
-  (*text)[length] = '\0';
+  (*text)[before + length] = '\0';
   return length;
+}
+
+// As decimalString, for zero: "0".
+std::uint32_t decimalZero(char **text, std::uint32_t *size, std::uint32_t before,
+                          std::uint32_t after) {
+  if (before > 0xfffffff0u || after > 0xfffffff0u - before)
+    qnFatal("ALLOC_BYTES: Unable to allocate memory.");
+  *size = before + 2 + after;
+  *text = reinterpret_cast<char *>(ALLOC_BYTES(*size));
+  (*text)[before] = '0';
+  return 1;
 }
 
 // Adds d to the `used`-digit x; returns the new length (x has room above).
@@ -457,7 +806,7 @@ std::uint32_t mpToDecimalTextFast(const Digit *a, std::uint32_t ndigits, char *t
   }
   char *decimal = nullptr;
   std::uint32_t size = 0;
-  std::uint32_t length = decimalString(&decimal, &size, a, used);
+  std::uint32_t length = decimalString(&decimal, &size, a, used, 0, 0);
   if (writing) {
     std::uint32_t keep = length < textmax - 1 ? length : textmax - 1;
     for (std::uint32_t i = 0; i < keep; ++i)
@@ -470,20 +819,27 @@ std::uint32_t mpToDecimalTextFast(const Digit *a, std::uint32_t ndigits, char *t
 
 void mpPrintDecimalFast(const char *prefix, const Digit *a, std::uint32_t ndigits,
                         const char *suffix) {
+  // The whole line is put together in one buffer and goes out in one
+  // write: the text is already whole in memory.
   std::uint32_t used = mpSignificantDigits(a, ndigits);
-  char *decimal = nullptr;
+  std::uint32_t prefixLength =
+      prefix != nullptr ? static_cast<std::uint32_t>(std::strlen(prefix)) : 0;
+  std::uint32_t suffixLength =
+      suffix != nullptr ? static_cast<std::uint32_t>(std::strlen(suffix)) : 0;
+  char *line = nullptr;
   std::uint32_t size = 0;
+  std::uint32_t length = 1;
   if (used == 0) {
-    size = 2;
-    decimal = reinterpret_cast<char *>(ALLOC_BYTES(size));
-    decimal[0] = '0';
+    length = decimalZero(&line, &size, prefixLength, suffixLength);
   } else {
-    decimalString(&decimal, &size, a, used);
+    length = decimalString(&line, &size, a, used, prefixLength, suffixLength);
   }
-  std::printf("%s", prefix != nullptr ? prefix : "");
-  std::printf("%s", decimal);
-  std::printf("%s", suffix != nullptr ? suffix : "");
-  mpFreeBytes(decimal, size);
+  if (prefixLength != 0)
+    std::memcpy(line, prefix, prefixLength);
+  if (suffixLength != 0)
+    std::memcpy(line + prefixLength + length, suffix, suffixLength);
+  std::fwrite(line, 1, prefixLength + length + suffixLength, stdout);
+  mpFreeBytes(line, size);
 }
 
 std::uint32_t mpFromDecimalTextFast(Digit *a, std::uint32_t ndigits, const char *text,

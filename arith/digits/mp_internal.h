@@ -118,6 +118,21 @@ MpNttLanes mpNttBestLanes();
 void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                            std::uint32_t vdigits, MpNttLanes lanes);
 
+// The least length n >= total of mpNttCyclicProduct (an even number of
+// digits, n/2 a transform length); 0 above mpNttMaxDigits.
+std::uint32_t mpNttCyclicLength(std::uint32_t total);
+
+// w[0..n) = u * v modulo B^n - 1 (B = 2^32) for n = mpNttCyclicLength(n),
+// udigits and vdigits at most n and min(udigits, vdigits) at most
+// mpNttMaxDigits / 2: one transform of n/2 points where the whole product
+// would take (udigits + vdigits)/2, for callers that need only some digits
+// of it (the digits of u * v from n on are added in at the bottom). The
+// result is below B^n and may be B^n - 1 where the residue is 0. w has room
+// for n + 4 digits (the four above are scratch); it must not overlap u or
+// v; u may be v.
+void mpNttCyclicProduct(Digit *w, std::uint32_t n, const Digit *u, std::uint32_t udigits,
+                        const Digit *v, std::uint32_t vdigits);
+
 // ---------------------------------------------------------------------------
 // Steps of the divisions (mp_div.cpp, mp_div_fast.cpp)
 // ---------------------------------------------------------------------------

@@ -53,40 +53,75 @@ ntt::Plan planFor(std::uint32_t coefficients) {
 
 }  // namespace
 
-void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                           std::uint32_t vdigits, MpNttLanes lanes) {
-  assert(udigits <= mpNttMaxDigits && vdigits <= mpNttMaxDigits - udigits);
-  std::uint32_t total = udigits + vdigits;
-  assert(mpDisjoint(w, total, u, udigits) && mpDisjoint(w, total, v, vdigits));
-  if (udigits == 0 || vdigits == 0) {
-    mpSetZero(w, total);
-    return;
-  }
-  bool square = (u == v && udigits == vdigits);
-  std::uint32_t coefficients = (udigits + 1) / 2 + (vdigits + 1) / 2 - 1;
-  const ntt::Plan plan = planFor(coefficients);
-  const std::uint32_t n = plan.points;
+namespace {
 
+// The transforms of one operand for one plan, per prime: its residues
+// transformed (null for an operand not given) and the roots.
+struct Transformed {
+  double *residue[ntt::primeCount];
+  ntt::Roots roots[ntt::primeCount];
+};
+
+// Doubles of Transformed's arrays for a plan: roots and cubes per prime,
+// and the residues when `withResidues`.
+std::uint32_t transformedDoubles(const ntt::Plan &plan, bool withResidues) {
+  return ntt::primeCount * ((withResidues ? plan.points : 0) + plan.m + plan.m / 2);
+}
+
+// Lays out t in base (transformedDoubles doubles). With `build`, makes the
+// roots and, with v, loads and transforms v's residues; without, only
+// points t at arrays made so before (at v's residues when withResidues).
+void transformOperand(Transformed *t, double *base, const ntt::Plan &plan, bool withResidues,
+                      const Digit *v, std::uint32_t vdigits, bool build, MpNttLanes lanes) {
+  for (int k = 0; k < ntt::primeCount; ++k) {
+    const ntt::Field f = ntt::field(ntt::primes[k]);
+    t->roots[k].roots = base;
+    t->roots[k].cubes = base + plan.m;
+    base += plan.m + plan.m / 2;
+    if (build)
+      ntt::buildRoots(&t->roots[k], plan, f, lanes);
+    t->residue[k] = nullptr;
+    if (withResidues) {
+      t->residue[k] = base;
+      base += plan.points;
+      if (build) {
+        ntt::loadResidues(t->residue[k], plan, v, vdigits, f, lanes);
+        ntt::forward(t->residue[k], plan, t->roots[k], f, lanes);
+      }
+    }
+  }
+}
+
+// w[0..total) = the low total digits of sum c[i] 2^(64 i) over the
+// `coefficients` coefficients of the cyclic convolution of length
+// plan.points of u and v, v given by its transforms in t (or, where t has
+// no residues, by vdigits digits at v, or as u again for a square). That
+// sum must be below 2^(32 total).
+void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_t coefficients,
+                  const Digit *u, std::uint32_t udigits, const Transformed &t, const Digit *v,
+                  std::uint32_t vdigits, MpNttLanes lanes) {
+  bool prepared = t.residue[0] != nullptr;
+  bool square = !prepared && u == v && udigits == vdigits;
+  const std::uint32_t n = plan.points;
   // The residues of the three primes (each with room for one position
-  // more, which the Chinese remainder step uses), one array for v's
-  // transform (not for a square), and one prime's roots and cubes; a double
-  // takes two digits' room, and mpAlloc's memory suits doubles.
+  // more, which the Chinese remainder step uses) and, for a v not yet
+  // transformed, one array for its transform; a double takes two digits'
+  // room, and mpAlloc's memory suits doubles.
   const std::uint32_t stride = n + 4;
-  std::uint32_t doubles = 3 * stride + (square ? 0 : n) + plan.m + plan.m / 2;
+  std::uint32_t doubles = 3 * stride + (prepared || square ? 0 : n);
   Digit *store = mpAlloc(2 * doubles);
   double *base = reinterpret_cast<double *>(store);
   double *residue[ntt::primeCount] = {base, base + stride, base + 2 * stride};
-  double *other = square ? nullptr : base + 3 * stride;
-  ntt::Roots roots;
-  roots.roots = base + 3 * stride + (square ? 0 : n);
-  roots.cubes = roots.roots + plan.m;
+  double *other = prepared || square ? nullptr : base + 3 * stride;
   for (int k = 0; k < ntt::primeCount; ++k) {
     const ntt::Field f = ntt::field(ntt::primes[k]);
-    ntt::buildRoots(&roots, plan, f, lanes);
+    const ntt::Roots &roots = t.roots[k];
     ntt::loadResidues(residue[k], plan, u, udigits, f, lanes);
     ntt::forward(residue[k], plan, roots, f, lanes);
     double nInverse = ntt::inverseMod(n, f);
-    if (square) {
+    if (prepared) {
+      ntt::pointwise(residue[k], t.residue[k], plan, nInverse, f, lanes);
+    } else if (square) {
       ntt::pointwise(residue[k], residue[k], plan, nInverse, f, lanes);
     } else {
       ntt::loadResidues(other, plan, v, vdigits, f, lanes);
@@ -99,7 +134,70 @@ void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, cons
   mpFree(store, 2 * doubles);
 }
 
+// convolveWith for two operands given by their digits.
+void convolve(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_t coefficients,
+              const Digit *u, std::uint32_t udigits, const Digit *v, std::uint32_t vdigits,
+              MpNttLanes lanes) {
+  std::uint32_t doubles = transformedDoubles(plan, false);
+  Digit *store = mpAlloc(2 * doubles);
+  Transformed t;
+  transformOperand(&t, reinterpret_cast<double *>(store), plan, false, nullptr, 0, true, lanes);
+  convolveWith(w, total, plan, coefficients, u, udigits, t, v, vdigits, lanes);
+  mpFree(store, 2 * doubles);
+}
+
+// Adds w[n..n+4) in at w[0]: from a sum of wrapped coefficients below
+// 2^(32(n+4)) to its value modulo B^n - 1. A carry out of that leaves a
+// value below 2^128 + 1, so one more carry settles it.
+void foldTop(Digit *w, std::uint32_t n) {
+  Digit out = mpAddInto(w, n, w + n, 4);
+  if (out != 0)
+    mpAddDigitInto(w, n, out);
+}
+
+}  // namespace
+
+void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                           std::uint32_t vdigits, MpNttLanes lanes) {
+  assert(udigits <= mpNttMaxDigits && vdigits <= mpNttMaxDigits - udigits);
+  std::uint32_t total = udigits + vdigits;
+  assert(mpDisjoint(w, total, u, udigits) && mpDisjoint(w, total, v, vdigits));
+  if (udigits == 0 || vdigits == 0) {
+    mpSetZero(w, total);
+    return;
+  }
+  std::uint32_t coefficients = (udigits + 1) / 2 + (vdigits + 1) / 2 - 1;
+  convolve(w, total, planFor(coefficients), coefficients, u, udigits, v, vdigits, lanes);
+}
+
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                   std::uint32_t vdigits) {
   mpNttProductWithLanes(w, u, udigits, v, vdigits, mpNttBestLanes());
+}
+
+std::uint32_t mpNttCyclicLength(std::uint32_t total) {
+  if (total > mpNttMaxDigits)
+    return 0;
+  return 2 * planFor(total / 2 + total % 2).points;
+}
+
+// With N = n/2 points, the convolution of length N of the two-digit
+// points is u * v modulo 2^(64N) - 1 = B^n - 1 but for its carries: each of
+// the N wrapped coefficients is still a sum of at most min(pu, pv) <= 2^20
+// products below 2^128 (each pair of points meets in one of them), so the
+// bound of the whole product holds, and their sum is below
+// N * 2^148 * 2^(64(N-1)) < 2^(32(n+4)). Its digits from n on are worth as
+// much at the bottom.
+void mpNttCyclicProduct(Digit *w, std::uint32_t n, const Digit *u, std::uint32_t udigits,
+                        const Digit *v, std::uint32_t vdigits) {
+  assert(n != 0 && mpNttCyclicLength(n) == n && udigits <= n && vdigits <= n);
+  assert((udigits < vdigits ? udigits : vdigits) <= mpNttMaxDigits / 2);
+  assert(mpDisjoint(w, n + 4, u, udigits) && mpDisjoint(w, n + 4, v, vdigits));
+  if (udigits == 0 || vdigits == 0) {
+    mpSetZero(w, n);
+    return;
+  }
+  const ntt::Plan plan = planFor(n / 2);
+  convolve(w, n + 4, plan, plan.points, u, udigits, v, vdigits, mpNttBestLanes());
+  foldTop(w, n);
 }

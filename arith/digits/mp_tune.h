@@ -58,6 +58,10 @@
   /* Unit: digits of a node written by repeated division by 10^9.            */                    \
   /* calibrate mpToDecimalLeafDigits                                          */                   \
   X(mpToDecimalLeafDigits, 32)                                                                     \
+  /* Unit: significant digits of a node from which it is written by the     */                    \
+  /* scaled remainder tree (products, no divisions) rather than by an exact */                    \
+  /* split. calibrate mpToDecimalScaledCutoff                               */                    \
+  X(mpToDecimalScaledCutoff, 64)                                                                   \
   /* Reading decimal (mpChooseReading). Unit: decimal characters of the       */                   \
   /* literal from which divide and conquer is taken.                          */                   \
   /* calibrate mpFromDecimalFastCutoff                                        */                   \
