@@ -174,10 +174,13 @@ int parseExpressionAt(const char **cursor, QnInt *result, int depth, StackFloor 
   return status;
 }
 
+// The operand and the remainder object are created at the first '*' or '/':
+// most terms of a long sum are a single factor, and three objects for each
+// of them would make the allocator the largest cost of the sum.
 int parseTermAt(const char **cursor, QnInt *result, int depth, StackFloor *floor) {
   QnInt *accumulator = qnNew();
-  QnInt *operand = qnNew();
-  QnInt *remainder = qnNew();
+  QnInt *operand = nullptr;
+  QnInt *remainder = nullptr;
 
   int status = readFactor(cursor, accumulator, depth, floor);
   while (status == 0) {
@@ -187,6 +190,10 @@ int parseTermAt(const char **cursor, QnInt *result, int depth, StackFloor *floor
       break;
     }
     ++*cursor;
+    if (operand == nullptr) {
+      operand = qnNew();
+      remainder = qnNew();
+    }
     status = readFactor(cursor, operand, depth, floor);
     if (status != 0)
       break;
