@@ -191,11 +191,15 @@ TEST_F(FastConversion, ScaledTreeMatchesGmp) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(25);
   std::vector<std::string> decimals = scaledTreeDecimals(rng);
+  const std::uint32_t shippedNttCutoff = mpNttCutoff;
   for (const Tuning &t : kTunings) {
     mpToDecimalLeafDigits = t.toLeaf;
     testing_support::setDivisionCutoffs(t.divideCutoff);
     for (std::uint32_t scaled : {1u, 40u}) {
       mpToDecimalScaledCutoff = scaled;
+      // The splits' products by the transform (wrapped, and by prepared
+      // powers) from small nodes on, or by the shipped choice.
+      mpNttCutoff = scaled == 1 ? 8 : shippedNttCutoff;
       for (const std::string &expected : decimals) {
         std::vector<Digit> a = digitsOf(expected, digitsFor(expected));
         std::vector<char> text(expected.size() + 2, '#');

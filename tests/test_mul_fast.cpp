@@ -487,6 +487,19 @@ std::vector<Digit> gmpCyclic(const std::vector<Digit> &u, const std::vector<Digi
   return out;
 }
 
+// The n digits of a wrapped product from its buffer of n + 5 (four of
+// scratch and a guard that must be left alone); B^n - 1 stands for 0 too.
+std::vector<Digit> wrappedValue(std::vector<Digit> w, std::uint32_t n) {
+  EXPECT_EQ(w[n + 4], guardDigit);
+  w.resize(n);
+  bool allOnes = true;
+  for (Digit d : w)
+    allOnes = allOnes && d == 0xffffffffu;
+  if (allOnes)
+    w.assign(n, 0);
+  return w;
+}
+
 // The wrapped product at both kinds of transform length, with operands up
 // to the whole length (the wrapped part then as long as the rest), all-ones
 // operands (the largest coefficients and carries), a square, and products
@@ -516,21 +529,48 @@ TEST(CyclicProduct, MatchesGmpModuloBToTheNMinusOne) {
       std::vector<Digit> w(n + 5, guardDigit);
       mpNttCyclicProduct(w.data(), n, u.data(), static_cast<std::uint32_t>(u.size()), v.data(),
                          static_cast<std::uint32_t>(v.size()));
-      EXPECT_EQ(w[n + 4], guardDigit);
-      w.resize(n);
-      // B^n - 1 stands for 0 as well.
-      bool allOnes = true;
-      for (Digit d : w)
-        allOnes = allOnes && d == 0xffffffffu;
-      if (allOnes)
-        w.assign(n, 0);
-      EXPECT_EQ(w, gmpCyclic(u, v, n)) << "n " << n << " shape " << shape;
+      EXPECT_EQ(wrappedValue(w, n), gmpCyclic(u, v, n)) << "n " << n << " shape " << shape;
     }
   }
   EXPECT_EQ(mpNttCyclicLength(5), 16u);
+  EXPECT_EQ(mpNttCyclicLength(24), 24u);
   EXPECT_EQ(mpNttCyclicLength(49), 64u);
   EXPECT_EQ(mpNttCyclicLength(97), 128u);
   EXPECT_EQ(mpNttCyclicLength(mpNttMaxDigits + 1), 0u);
+}
+
+// Products by a prepared operand, many by one preparation, wrapped and
+// whole, against GMP; the operand's digits change after it is prepared.
+TEST(PreparedProduct, MatchesGmp) {
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(42);
+  for (std::uint32_t vdigits : {1u, 30u, 500u, 4000u}) {
+    std::vector<Digit> v = randomDigits(rng, vdigits);
+    std::vector<Digit> original = v;
+    std::uint32_t n = mpNttCyclicLength(2 * vdigits + 3);
+    MpNttPrepared wrapped, whole;
+    mpNttPrepare(&wrapped, n / 2, v.data(), vdigits);
+    mpNttPrepare(&whole, mpNttProductPoints(vdigits, vdigits), v.data(), vdigits);
+    v.assign(vdigits, 0x12345678u);
+    for (int round = 0; round < 3; ++round) {
+      std::uint32_t ud = round == 0 ? n : 1 + static_cast<std::uint32_t>(rng() % n);
+      std::vector<Digit> u = randomDigits(rng, ud);
+      std::vector<Digit> w(n + 5, guardDigit);
+      mpNttCyclicProductPrepared(w.data(), u.data(), ud, &wrapped);
+      EXPECT_EQ(wrappedValue(w, n), gmpCyclic(u, original, n))
+          << "vdigits " << vdigits << " round " << round;
+      std::uint32_t fit = round == 0 ? vdigits : 1 + static_cast<std::uint32_t>(rng() % vdigits);
+      std::vector<Digit> x = randomDigits(rng, fit);
+      std::vector<Digit> full(fit + vdigits + 1, guardDigit);
+      mpNttProductPrepared(full.data(), x.data(), fit, &whole);
+      EXPECT_EQ(full[fit + vdigits], guardDigit);
+      full.resize(fit + vdigits);
+      EXPECT_EQ(full, gmpProduct(x, original)) << "vdigits " << vdigits << " round " << round;
+    }
+    mpNttPreparedFree(&wrapped);
+    mpNttPreparedFree(&whole);
+    EXPECT_EQ(wrapped.store, nullptr);
+  }
 }
 
 }  // namespace

@@ -83,12 +83,16 @@ struct PowerTable {
   std::uint32_t leafLevel;
   std::uint32_t precision[kMaxLevels];
   std::uint32_t shift[kMaxLevels];
+  // prepared[k]: the transforms of P(k-1) for the splits of level k, made
+  // on the first split that uses them (store null until then).
+  MpNttPrepared prepared[kMaxLevels];
 };
 
 void startPowers(PowerTable *table) {
   for (std::uint32_t k = 0; k < kMaxLevels; ++k) {
     table->power[k] = nullptr;
     table->scaled[k] = nullptr;
+    table->prepared[k].store = nullptr;
   }
   table->power[0] = mpAlloc(1);
   table->power[0][0] = kChunkBase;
@@ -215,6 +219,8 @@ void buildPowersForChars(PowerTable *table, std::uint32_t chars) {
 
 void freePowers(PowerTable *table) {
   for (std::uint32_t k = table->levels; k-- > 0;) {
+    if (table->prepared[k].store != nullptr)
+      mpNttPreparedFree(&table->prepared[k]);
     if (table->scaled[k] != nullptr) {
       mpFree(table->scaled[k], table->length[k] + 2 * table->guard + 2);
     }
@@ -535,7 +541,15 @@ void scaledNode(const ScaledTree *tree, char *out, Digit *f, std::uint32_t k) {
   bool cyclic = t != 0 && t < full && t <= mpNttSplitDigits;
   std::uint32_t productDigits = cyclic ? t + 4 : full;
   Digit *product = mpAlloc(productDigits);
-  if (cyclic) {
+  // A level with four nodes or more of the subtree multiplies by the
+  // transforms of P(k-1) made once; the top two levels, whose one or two
+  // splits would not pay for the memory, by the transform of the moment.
+  if (cyclic && k + 2 <= tree->exactLevel) {
+    MpNttPrepared *prepared = &table->prepared[k];
+    if (prepared->store == nullptr)
+      mpNttPrepare(prepared, t / 2, table->power[k - 1], m);
+    mpNttCyclicProductPrepared(product, f, p, prepared);
+  } else if (cyclic) {
     mpNttCyclicProduct(product, t, f, p, table->power[k - 1], m);
   } else {
     mpProduct(product, f, p, table->power[k - 1], m);

@@ -133,6 +133,40 @@ std::uint32_t mpNttCyclicLength(std::uint32_t total);
 void mpNttCyclicProduct(Digit *w, std::uint32_t n, const Digit *u, std::uint32_t udigits,
                         const Digit *v, std::uint32_t vdigits);
 
+// One operand's transforms (and the roots) for many products by it with
+// one transform length: `points` points (a length of mpNttProduct's, two
+// digits a point), vdigits digits of v (at most 2 * points), in store
+// (storeDigits digits from mpAlloc). A plain record; mpNttPreparedFree
+// releases it.
+struct MpNttPrepared {
+  std::uint32_t points;
+  std::uint32_t vdigits;
+  Digit *store;
+  std::uint32_t storeDigits;
+};
+
+// The points of mpNttProduct's transform for udigits by vdigits digits.
+std::uint32_t mpNttProductPoints(std::uint32_t udigits, std::uint32_t vdigits);
+
+// Transforms v (vdigits digits, copied in, so v may change afterwards) for
+// products of `points` points: 24 bytes a point, 12 more per point of the
+// power-of-two part for the roots. points <= mpNttMaxDigits / 2.
+void mpNttPrepare(MpNttPrepared *prepared, std::uint32_t points, const Digit *v,
+                  std::uint32_t vdigits);
+
+// Wipes and releases what mpNttPrepare allocated.
+void mpNttPreparedFree(MpNttPrepared *prepared);
+
+// mpNttCyclicProduct(w, 2 * points, u, udigits, v's digits, vdigits) by the
+// prepared v: one forward and one backward transform per prime.
+void mpNttCyclicProductPrepared(Digit *w, const Digit *u, std::uint32_t udigits,
+                                const MpNttPrepared *v);
+
+// All udigits + vdigits digits of u * v by the prepared v, for udigits with
+// ceil(udigits/2) + ceil(vdigits/2) - 1 <= points (as mpNttProduct would
+// take a transform of at most that length). Same digits as mpNttProduct.
+void mpNttProductPrepared(Digit *w, const Digit *u, std::uint32_t udigits, const MpNttPrepared *v);
+
 // ---------------------------------------------------------------------------
 // Steps of the divisions (mp_div.cpp, mp_div_fast.cpp)
 // ---------------------------------------------------------------------------

@@ -62,10 +62,11 @@ struct Transformed {
   ntt::Roots roots[ntt::primeCount];
 };
 
-// Doubles of Transformed's arrays for a plan: roots and cubes per prime,
-// and the residues when `withResidues`.
+// Doubles of Transformed's arrays for a plan: per prime the roots and
+// cubes, the two roots of the radix-3 step, and the residues when
+// `withResidues`.
 std::uint32_t transformedDoubles(const ntt::Plan &plan, bool withResidues) {
-  return ntt::primeCount * ((withResidues ? plan.points : 0) + plan.m + plan.m / 2);
+  return ntt::primeCount * ((withResidues ? plan.points : 0) + plan.m + plan.m / 2 + 2);
 }
 
 // Lays out t in base (transformedDoubles doubles). With `build`, makes the
@@ -77,9 +78,16 @@ void transformOperand(Transformed *t, double *base, const ntt::Plan &plan, bool 
     const ntt::Field f = ntt::field(ntt::primes[k]);
     t->roots[k].roots = base;
     t->roots[k].cubes = base + plan.m;
-    base += plan.m + plan.m / 2;
-    if (build)
+    double *single = base + plan.m + plan.m / 2;  // rootOfOrderN, cubeRoot
+    base = single + 2;
+    if (build) {
       ntt::buildRoots(&t->roots[k], plan, f, lanes);
+      single[0] = t->roots[k].rootOfOrderN;
+      single[1] = t->roots[k].cubeRoot;
+    } else {
+      t->roots[k].rootOfOrderN = single[0];
+      t->roots[k].cubeRoot = single[1];
+    }
     t->residue[k] = nullptr;
     if (withResidues) {
       t->residue[k] = base;
@@ -200,4 +208,65 @@ void mpNttCyclicProduct(Digit *w, std::uint32_t n, const Digit *u, std::uint32_t
   const ntt::Plan plan = planFor(n / 2);
   convolve(w, n + 4, plan, plan.points, u, udigits, v, vdigits, mpNttBestLanes());
   foldTop(w, n);
+}
+
+std::uint32_t mpNttProductPoints(std::uint32_t udigits, std::uint32_t vdigits) {
+  return planFor((udigits + 1) / 2 + (vdigits + 1) / 2 - 1).points;
+}
+
+void mpNttPrepare(MpNttPrepared *prepared, std::uint32_t points, const Digit *v,
+                  std::uint32_t vdigits) {
+  const ntt::Plan plan = planFor(points);
+  assert(plan.points == points && points <= mpNttMaxDigits / 2 && vdigits <= 2 * points);
+  prepared->points = points;
+  prepared->vdigits = vdigits;
+  prepared->storeDigits = 2 * transformedDoubles(plan, true);
+  prepared->store = mpAlloc(prepared->storeDigits);
+  Transformed t;
+  transformOperand(&t, reinterpret_cast<double *>(prepared->store), plan, true, v, vdigits, true,
+                   mpNttBestLanes());
+}
+
+void mpNttPreparedFree(MpNttPrepared *prepared) {
+  mpFree(prepared->store, prepared->storeDigits);
+  prepared->store = nullptr;
+  prepared->storeDigits = 0;
+}
+
+namespace {
+
+// w[0..total) from the `coefficients` coefficients of u times the prepared v.
+void convolvePrepared(Digit *w, std::uint32_t total, std::uint32_t coefficients, const Digit *u,
+                      std::uint32_t udigits, const MpNttPrepared *v) {
+  const ntt::Plan plan = planFor(v->points);
+  Transformed t;
+  transformOperand(&t, reinterpret_cast<double *>(v->store), plan, true, nullptr, 0, false,
+                   mpNttBestLanes());
+  convolveWith(w, total, plan, coefficients, u, udigits, t, nullptr, 0, mpNttBestLanes());
+}
+
+}  // namespace
+
+void mpNttCyclicProductPrepared(Digit *w, const Digit *u, std::uint32_t udigits,
+                                const MpNttPrepared *v) {
+  std::uint32_t n = 2 * v->points;
+  assert(udigits <= n && mpDisjoint(w, n + 4, u, udigits));
+  if (udigits == 0 || v->vdigits == 0) {
+    mpSetZero(w, n);
+    return;
+  }
+  convolvePrepared(w, n + 4, v->points, u, udigits, v);
+  foldTop(w, n);
+}
+
+void mpNttProductPrepared(Digit *w, const Digit *u, std::uint32_t udigits, const MpNttPrepared *v) {
+  std::uint32_t total = udigits + v->vdigits;
+  assert(mpDisjoint(w, total, u, udigits));
+  if (udigits == 0 || v->vdigits == 0) {
+    mpSetZero(w, total);
+    return;
+  }
+  std::uint32_t coefficients = (udigits + 1) / 2 + (v->vdigits + 1) / 2 - 1;
+  assert(coefficients <= v->points && total <= mpNttMaxDigits);
+  convolvePrepared(w, total, coefficients, u, udigits, v);
 }
