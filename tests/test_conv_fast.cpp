@@ -254,8 +254,12 @@ TEST_F(FastConversion, ReadingMatchesBytePathAndGmp) {
   }
   const char *prefixes[] = {"", "  ", "\t\r\n ", "000", " 0000000000"};
   const char *suffixes[] = {"", "x", "ab", "+1", " 2", ")*factorial(1000)......."};
+  const std::uint32_t shippedNttCutoff = mpNttCutoff;
   for (const Tuning &t : kTunings) {
     mpFromDecimalLeafChars = t.fromLeaf;
+    // Joins by the transform (and by prepared powers) from small runs on
+    // with the shortest leaves.
+    mpNttCutoff = t.fromLeaf == 1 ? 8 : shippedNttCutoff;
     for (std::uint32_t i = 0; i < decimals.size(); ++i) {
       const std::string text = std::string(prefixes[i % 5]) + decimals[i] + suffixes[i % 6];
       std::uint32_t exact = digitsFor(decimals[i]);

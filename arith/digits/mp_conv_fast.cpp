@@ -83,9 +83,11 @@ struct PowerTable {
   std::uint32_t leafLevel;
   std::uint32_t precision[kMaxLevels];
   std::uint32_t shift[kMaxLevels];
-  // prepared[k]: the transforms of P(k-1) for the splits of level k, made
-  // on the first split that uses them (store null until then).
+  // prepared[k]: writing, the transforms of P(k-1) for the splits of level
+  // k; reading, those of P(k) for the joins high * P(k) + low. Made on the
+  // first product that uses them (store null until then).
   MpNttPrepared prepared[kMaxLevels];
+  std::uint32_t readChars;  // reading: the length of the whole run
 };
 
 void startPowers(PowerTable *table) {
@@ -211,6 +213,7 @@ void buildPowersUpToDigits(PowerTable *table, std::uint32_t maxDigits) {
 // with 9 * 2^k below the run length.
 void buildPowersForChars(PowerTable *table, std::uint32_t chars) {
   startPowers(table);
+  table->readChars = chars;
   // 9 * 2^28 already exceeds any run a 32-bit length can count, and
   // stopping there keeps the shift from overflowing.
   while (table->levels < 28 && (kChunkChars << table->levels) < chars)
@@ -742,7 +745,24 @@ std::uint32_t readLeaf(Digit *x, const char *text, std::uint32_t count) {
 
 // As readLeaf, for runs of any length: high * P(k) + low, where low is the
 // last 9 * 2^k characters, the largest such part shorter than the run.
-std::uint32_t readNode(Digit *x, const char *text, std::uint32_t count, const PowerTable *table) {
+// x (highUsed + length[k] digits) = high * P(k). Where the join is by the
+// transform and the run makes four or more joins of this level, by the
+// transforms of P(k) made once (any high below P(k) fits their length).
+void productByPower(Digit *x, const Digit *high, std::uint32_t highUsed, std::uint32_t k,
+                    PowerTable *table) {
+  std::uint32_t n = table->length[k];
+  bool often = (kChunkChars << (k + 3)) <= table->readChars;
+  if (!often || highUsed > n || highUsed < mpNttCutoff || n + n > mpNttSplitDigits) {
+    mpProduct(x, high, highUsed, table->power[k], n);
+    return;
+  }
+  MpNttPrepared *prepared = &table->prepared[k];
+  if (prepared->store == nullptr)
+    mpNttPrepare(prepared, mpNttProductPoints(n, n), table->power[k], n);
+  mpNttProductPrepared(x, high, highUsed, prepared);
+}
+
+std::uint32_t readNode(Digit *x, const char *text, std::uint32_t count, PowerTable *table) {
   if (count <= mpFromDecimalLeafChars || count <= kChunkChars)
     return readLeaf(x, text, count);
   std::uint32_t k = 0;
@@ -761,7 +781,7 @@ std::uint32_t readNode(Digit *x, const char *text, std::uint32_t count, const Po
   std::uint32_t used = 0;
   if (highUsed != 0) {
     used = highUsed + table->length[k];
-    mpProduct(x, high, highUsed, table->power[k], table->length[k]);
+    productByPower(x, high, highUsed, k, table);
   }
   if (lowUsed > used)
     used = lowUsed;
