@@ -67,7 +67,7 @@ void BM_factorialSwing(benchmark::State &state) {
 }
 
 // The two fast permutation paths on their own, for the ratio n / k between
-// them (permutationsPrimesRatio).
+// them (permutationsPrimesScale).
 void BM_permutationsTree(benchmark::State &state) {
   QnInt *result = qnNew();
   for (auto _ : state) {

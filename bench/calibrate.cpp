@@ -60,7 +60,7 @@ enum Operation {
   opPermutations,       // permutations(10^6, n)
   opBinomial,           // binomial(10^6, n)
   opBinomialRatio,      // binomial(64 n, 64): n is the ratio n / s
-  opPermutationsRatio,  // permutations(1024 n, 1024): n is the ratio n / k
+  opPermutationsScale,  // permutations(2^24 / n, 4096): n is k^2 / n
   opFactorial,          // factorial(n)
   opMemoryBound         // not a timing
 };
@@ -123,8 +123,8 @@ const Entry kEntries[] = {
    {nullptr, nullptr}, "n / min(k, n - k), for min(k, n - k) = 64"},
   {"permutationsSieveLimit", &permutationsSieveLimit, opMemoryBound, fromOn, 0, 0,
    {nullptr, nullptr}, "n"},
-  {"permutationsPrimesRatio", &permutationsPrimesRatio, opPermutationsRatio, upTo, 2, 400,
-   {nullptr, nullptr}, "n / k, for k = 1024"},
+  {"permutationsPrimesScale", &permutationsPrimesScale, opPermutationsScale, fromOn, 8, 1024,
+   {nullptr, nullptr}, "k^2 / n, for k = 4096"},
   {"factorialSwingCutoff", &factorialSwingCutoff, opFactorial, fromOn, 2, 2000,
    {nullptr, nullptr}, "n"},
 };
@@ -224,8 +224,8 @@ void runOnce(Operation operation, std::uint32_t n, Operands *o) {
     case opBinomialRatio:
       calcBinomial(o->qq, static_cast<int>(64 * n), 64);
       break;
-    case opPermutationsRatio:
-      calcPermutations(o->qq, static_cast<int>(1024 * n), 1024);
+    case opPermutationsScale:
+      calcPermutations(o->qq, static_cast<int>((1u << 24) / n), 4096);
       break;
     case opFactorial:
       calcFactorial(o->qq, static_cast<int>(n));

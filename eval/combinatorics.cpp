@@ -135,7 +135,8 @@ int calcPermutations(QnInt *result, int n, int k) {
   const std::uint32_t steps = static_cast<std::uint32_t>(k);
   if (steps >= permutationsTreeCutoff && steps != 0) {
     if (static_cast<std::uint32_t>(n) <= permutationsSieveLimit &&
-        static_cast<std::uint32_t>(n) / steps <= permutationsPrimesRatio) {
+        (permutationsPrimesScale == 0 ||
+         static_cast<std::uint32_t>(n) / steps <= steps / permutationsPrimesScale)) {
       permutationsByPrimes(result, n, k);
     } else {
       permutationsByTree(result, n, k);

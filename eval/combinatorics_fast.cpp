@@ -49,12 +49,12 @@
 // n = 10^3 .. 10^7 and s = 8 .. n/2 put the crossing at n/s between 200
 // (n = 10^5) and 1200 (n = 10^7); 400 is within 15% of the better path
 // across it.
-// permutationsPrimesRatio, in n / k: the sieve costs about n operations
-// whatever k is, the tree of the factors grows with k. Timing both for
-// n = 10^4, 10^6 and 10^7 and n/k = 2 .. 1024 put the crossing at n/k of
-// about 16 (n = 10^4), 100 (10^6) and 130 (10^7); at n/k = 2 the primes
-// are 1.8 to 2.8 times faster. 32 loses only at small n, where both take
-// microseconds.
+// permutationsPrimesScale, in k^2 / n: the sieve and the layers cost about
+// n operations whatever k is, the tree of the factors grows with k. Timing
+// both for n = 10^3 .. 10^7 and n/k = 2 .. 1024 put the crossing at k of
+// about 330 (n = 10^3), 830 (10^4), 3300 (10^5) and 10^4 (10^6): k^2 / n
+// between 70 and 120, so the primes from n / k <= k / 128 on; at n/k = 2
+// they are 1.2 (n = 10^3) to 2.8 (n = 10^7) times faster.
 // factorialSwingCutoff, in n: timing both paths (bench_combinatorics
 // BM_factorialRange, BM_factorialSwing) for n = 2 .. 2000 found the swing
 // 3 to 12 times faster at every n: the range product makes four objects per
@@ -226,6 +226,17 @@ constexpr std::uint32_t runLeaves = 16;
 // copied); a node never outgrows its leaves, so the nodes of a level tile
 // the array as their leaves do. The last product goes straight into out.
 std::uint32_t multiplyLeaves(Digit *out, Digit *leaves, std::uint32_t count) {
+  if (count <= runLeaves) {
+    // One run, formed in out.
+    std::uint32_t digits = 1;
+    out[0] = leaves[0];
+    for (std::uint32_t i = 1; i < count; ++i) {
+      Digit carry = mpMultiplyDigit(out, out, leaves[i], digits);
+      if (carry != 0)
+        out[digits++] = carry;
+    }
+    return digits;
+  }
   std::uint32_t runs = (count + runLeaves - 1) / runLeaves;
   Digit *used = mpAlloc(runs);  // significant digits of each node
   for (std::uint32_t r = 0; r < runs; ++r) {
@@ -239,12 +250,6 @@ std::uint32_t multiplyLeaves(Digit *out, Digit *leaves, std::uint32_t count) {
         run[digits++] = carry;
     }
     used[r] = digits;
-  }
-  if (runs == 1) {
-    mpCopy(out, leaves, used[0]);
-    std::uint32_t digits = used[0];
-    mpFree(used, runs);
-    return digits;
   }
   Digit *other = mpAlloc(count);
   Digit *source = leaves;
@@ -296,21 +301,19 @@ void storeShifted(QnInt *result, const Digit *value, std::uint32_t count, std::u
   result->ndigits = mpSignificantDigits(d, total);
 }
 
-// result = the product of the list's leaves (1 for none) times 2^shift.
-// Releases the list.
+// result = the product of the list's leaves (1 for none) times 2^shift,
+// formed in the result's own digits. Releases the list.
 void storeProduct(QnInt *result, LeafList *list, std::uint32_t shift) {
-  if (list->count == 0) {
-    qnSetDigit(result, 1);
-    if (shift != 0) {
-      Digit one = 1;
-      storeShifted(result, &one, 1, shift);
-    }
-  } else {
-    Digit *product = mpAlloc(list->count);
-    std::uint32_t digits = multiplyLeaves(product, list->leaves, list->count);
-    storeShifted(result, product, digits, shift);
-    mpFree(product, list->count);
-  }
+  if (list->count == 0)
+    list->leaves[list->count++] = 1;  // capacity >= 1
+  const std::uint32_t low = shift / 32;
+  const std::uint32_t total = low + list->count + 1;
+  result->ndigits = 0;
+  qn_resize(result, total);  // digits 0 .. total - 1 are zero now
+  Digit *d = result->digits + low;
+  std::uint32_t digits = multiplyLeaves(d, list->leaves, list->count);
+  d[digits] = mpShiftLeft(d, d, shift % 32, digits);
+  result->ndigits = mpSignificantDigits(result->digits, low + digits + 1);
   freeLeafList(list);
 }
 

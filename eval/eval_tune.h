@@ -26,10 +26,10 @@
   /* Unit: n. The largest n whose primes permutationsByPrimes sieves; a      */                   \
   /* memory bound, as binomialSieveLimit.                                     */                   \
   X(permutationsSieveLimit, 1u << 27)                                                              \
-  /* Unit: n / k. Up to this ratio permutationsByPrimes, above it             */                   \
-  /* permutationsByTree. calibrate permutationsPrimesRatio;                   */                   \
+  /* Unit: k^2 / n. permutationsByPrimes where n / k <= k / this (0: always), */                   \
+  /* else permutationsByTree. calibrate permutationsPrimesScale;              */                   \
   /* bench_combinatorics BM_permutationsTree, BM_permutationsPrimes           */                   \
-  X(permutationsPrimesRatio, 32)                                                                   \
+  X(permutationsPrimesScale, 128)                                                                  \
   /* Unit: n. calcFactorial takes factorialBySwing from n on (productRange    */                   \
   /* below). calibrate factorialSwingCutoff; bench_combinatorics              */                   \
   /* BM_factorialRange, BM_factorialSwing                                     */                   \

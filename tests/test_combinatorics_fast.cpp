@@ -98,7 +98,7 @@ TEST_F(FastCombinatorics, FastPathsMatchRunningProductsInValueAndCount) {
     permutationsTreeCutoff = 0;
     binomialFastCutoff = 0;
     binomialPrimesRatio = never;  // the prime paths for every shape
-    permutationsPrimesRatio = never;
+    permutationsPrimesScale = 0;
     Value permutationPrimes = run(calcPermutations, n, k);
     Value primes = run(calcBinomial, n, k);
     Value quotient;
@@ -148,8 +148,8 @@ TEST_F(FastCombinatorics, LargeArgumentsMatchGmpAroundTheShippedCutoffs) {
   const Case cases[] = {{20000, p - 1},  {20000, p},         {20000, 10000},
                         {2147483647, b}, {20000, 20000 - b}, {30000, 3000}};
 #else
-  // n = 2^31 - 1 lies beyond the sieve: the quotient path. 320000 and
-  // 330000 over 10000 sit on both sides of the permutations' prime ratio.
+  // n = 2^31 - 1 lies beyond the sieve: the quotient path. 780000 and
+  // 790000 over 10000 sit on both sides of the permutations' prime scale.
   const Case cases[] = {{1000000, p - 1},
                         {1000000, p},
                         {1000000, 100000},
@@ -160,8 +160,8 @@ TEST_F(FastCombinatorics, LargeArgumentsMatchGmpAroundTheShippedCutoffs) {
                         {2147483647, b},
                         {2147483647, 3000},
                         {5000000, 4000},
-                        {320000, 10000},
-                        {330000, 10000}};
+                        {780000, 10000},
+                        {790000, 10000}};
 #endif
   for (const Case &c : cases) {
     SCOPED_TRACE("n = " + std::to_string(c.n) + ", k = " + std::to_string(c.k));
