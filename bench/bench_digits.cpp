@@ -15,6 +15,7 @@
 #include <gmp.h>
 
 #include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
 
 namespace {
@@ -64,6 +65,44 @@ void BM_mpMultiply(benchmark::State &state) {
   reportDigits(state, n);
 }
 BENCHMARK(BM_mpMultiply)->Apply(sizes);
+
+// The schoolbook product on doubles (the base case where four FMA lanes
+// exist), up to its largest size; against BM_mpMultiply.
+void BM_mpDoubleProduct(benchmark::State &state) {
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> u = randomOperand(n, 1), v = randomOperand(n, 2), w(2 * n);
+  for (auto _ : state) {
+    mpDoubleProduct(w.data(), u.data(), n, v.data(), n);
+    benchmark::DoNotOptimize(w.data());
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
+}
+BENCHMARK(BM_mpDoubleProduct)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(11)
+    ->Arg(16)
+    ->Arg(24)
+    ->Arg(32)
+    ->Arg(48)
+    ->Arg(64)
+    ->Arg(104)
+    ->Arg(128)
+    ->Arg(256);
+
+// The transform product alone, near its cutoff and above.
+void BM_mpNttProduct(benchmark::State &state) {
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> u = randomOperand(n, 1), v = randomOperand(n, 2), w(2 * n);
+  for (auto _ : state) {
+    mpNttProduct(w.data(), u.data(), n, v.data(), n);
+    benchmark::DoNotOptimize(w.data());
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
+}
+BENCHMARK(BM_mpNttProduct)->Arg(64)->Arg(128)->Arg(192)->Arg(256)->Arg(384)->Arg(512)->Arg(1039);
 
 // The size-chosen product (Karatsuba, Toom-3, the transform above their cutoffs).
 void BM_mpProduct(benchmark::State &state) {

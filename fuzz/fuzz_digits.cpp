@@ -531,6 +531,11 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
     mpSquareKaratsubaCutoff = mpKaratsubaCutoff + 1;
     mpSquareToom3Cutoff = mpToom3Cutoff + 1;
     mpSquareNttCutoff = mpNttCutoff + 1;
+    // Where four FMA lanes exist: the product on doubles from 2 or more
+    // digits, with the same Karatsuba cutoffs over it.
+    mpDoubleSchoolbookCutoff = 2 + (mode >> 5) % 3;
+    mpDoubleKaratsubaCutoff = mpKaratsubaCutoff;
+    mpDoubleSquareKaratsubaCutoff = mpSquareKaratsubaCutoff;
   }
   mpz_t zu, zv, expect;
   mpz_inits(zu, zv, expect, nullptr);
@@ -559,6 +564,21 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
     mpNttProduct(w.data(), u.data(), nu, v.data(), nv);
     check(sameDigits(w.data(), fromMpz(expect, nu + nv), nu + nv), "mpNttProduct", "product");
     check(w[nu + nv] == kJunk, "mpNttProduct", "wrote past the product");
+    // The build without FMA, which the processor may not pick itself.
+    std::fill(w.begin(), w.end(), kJunk);
+    mpNttProductWithLanes(w.data(), u.data(), nu, v.data(), nv, mpNttPortable);
+    check(sameDigits(w.data(), fromMpz(expect, nu + nv), nu + nv), "mpNttProductWithLanes",
+          "portable product");
+    check(w[nu + nv] == kJunk, "mpNttProductWithLanes", "wrote past the product");
+  }
+  if (nu <= mpDoubleProductMaxDigits && nv <= mpDoubleProductMaxDigits) {
+    MpNttLanes builds[2] = {mpNttPortable, mpNttBestLanes()};
+    for (MpNttLanes lanes : builds) {
+      std::fill(w.begin(), w.end(), kJunk);
+      mpDoubleProductWithLanes(w.data(), u.data(), nu, v.data(), nv, lanes);
+      check(sameDigits(w.data(), fromMpz(expect, nu + nv), nu + nv), "mpDoubleProduct", "product");
+      check(w[nu + nv] == kJunk, "mpDoubleProduct", "wrote past the product");
+    }
   }
 
   // The single steps on equal lengths (v widened or cut to u's count).

@@ -26,13 +26,18 @@ using testing_support::randomDigits;
 const std::uint32_t never = 0xffffffffu;
 const Digit guardDigit = 0x5a5a5a5au;
 
+// The Karatsuba cutoffs serve both base cases: mpMultiply, and the product
+// on doubles from doubleBase digits on (where four FMA lanes exist).
 struct Cutoffs {
   const char *name;
-  std::uint32_t karatsuba, toom3, ntt, squareKaratsuba, squareToom3, squareNtt;
+  std::uint32_t karatsuba, toom3, ntt, squareKaratsuba, squareToom3, squareNtt, doubleBase;
 };
 
 void setCutoffs(const Cutoffs &c) {
   mpKaratsubaCutoff = c.karatsuba;
+  mpDoubleKaratsubaCutoff = c.karatsuba;
+  mpDoubleSquareKaratsubaCutoff = c.squareKaratsuba;
+  mpDoubleSchoolbookCutoff = c.doubleBase;
   mpToom3Cutoff = c.toom3;
   mpNttCutoff = c.ntt;
   mpSquareKaratsubaCutoff = c.squareKaratsuba;
@@ -91,12 +96,14 @@ std::vector<Digit> square(const std::vector<Digit> &u) {
 // with its cutoff low enough that sizes from below it to several times above
 // it (and the recursion through it) are cheap to check by schoolbook.
 const Cutoffs ladders[] = {
-    {"Karatsuba", 6, never, never, 6, never, never},
-    {"Karatsuba from 2", 2, never, never, 2, never, never},
-    {"Toom-3", 4, 12, never, 4, 12, never},
-    {"Toom-3 from its minimum", 2, 5, never, 2, 5, never},
-    {"NTT", 4, 10, 24, 4, 10, 24},
-    {"NTT from 2", 2, 5, 2, 2, 5, 2},
+    {"Karatsuba", 6, never, never, 6, never, never, never},
+    {"Karatsuba from 2", 2, never, never, 2, never, never, never},
+    {"Toom-3", 4, 12, never, 4, 12, never, never},
+    {"Toom-3 from its minimum", 2, 5, never, 2, 5, never, never},
+    {"NTT", 4, 10, 24, 4, 10, 24, 2},
+    {"NTT from 2", 2, 5, 2, 2, 5, 2, 2},
+    {"Karatsuba over doubles", 6, never, never, 6, never, never, 2},
+    {"doubles to 100 digits", 100, never, never, 100, never, never, 2},
 };
 
 TEST_F(FastMultiplication, EveryMethodMatchesSchoolbookAcrossItsCutoff) {
@@ -125,7 +132,7 @@ TEST_F(FastMultiplication, ProductsAboveTheSplitLimitAreSplitFirst) {
   // halves and unbalanced pieces.
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(5);
-  setCutoffs({"split", 4, 10, 8, 4, 10, 8});
+  setCutoffs({"split", 4, 10, 8, 4, 10, 8, 2});
   mpNttSplitDigits = 64;
   for (std::uint32_t n = 20; n <= 200; n += 9) {
     SCOPED_TRACE("n = " + std::to_string(n));
@@ -165,7 +172,7 @@ TEST_F(FastMultiplication, MethodsCalledDirectly) {
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(2);
   // Small inner cutoffs so that the halves and points recurse as well.
-  setCutoffs({"inner", 4, 12, 40, 4, 12, 40});
+  setCutoffs({"inner", 4, 12, 40, 4, 12, 40, 2});
   for (std::uint32_t n = 2; n <= 90; ++n) {
     SCOPED_TRACE("n = " + std::to_string(n));
     std::vector<Digit> u = randomDigits(rng, n);
@@ -307,13 +314,40 @@ TEST_F(FastMultiplication, AllOnesAtTransformSizesMatchesClosedForm) {
   EXPECT_EQ(square(u), squareExpected);
 }
 
-// The builds of the transform this processor runs: the portable one
+// The builds of the loops on doubles this processor runs: the portable one
 // always, the AVX2 one where it exists.
-std::vector<MpNttLanes> transformBuilds() {
+std::vector<MpNttLanes> laneBuilds() {
   std::vector<MpNttLanes> builds = {mpNttPortable};
   if (mpNttBestLanes() != mpNttPortable)
     builds.push_back(mpNttBestLanes());
   return builds;
+}
+
+TEST_F(FastMultiplication, ProductOnDoublesInEveryBuildMatchesSchoolbook) {
+  // Shapes on both sides of the runs of 32 digits of v whose column sums
+  // are split, up to the largest operands (mpDoubleProductMaxDigits), with
+  // random and all-ones operands (the largest column sums).
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(7);
+  const std::uint32_t sizes[] = {1, 2, 3, 5, 7, 8, 9, 16, 31, 32, 33, 63, 64, 65, 100, 255, 256};
+  for (MpNttLanes lanes : laneBuilds()) {
+    SCOPED_TRACE(lanes == mpNttPortable ? "portable" : "AVX2");
+    for (std::uint32_t n : sizes) {
+      for (std::uint32_t m : sizes) {
+        SCOPED_TRACE("shape " + std::to_string(n) + " x " + std::to_string(m));
+        std::vector<Digit> u = randomDigits(rng, n), v = randomDigits(rng, m);
+        auto run = [&](const std::vector<Digit> &a, const std::vector<Digit> &b) {
+          return guarded(a.size() + b.size(), [&](Digit *w) {
+            mpDoubleProductWithLanes(w, a.data(), static_cast<std::uint32_t>(a.size()), b.data(),
+                                     static_cast<std::uint32_t>(b.size()), lanes);
+          });
+        };
+        EXPECT_EQ(run(u, v), schoolbook(u, v));
+        std::vector<Digit> ones(n, 0xffffffffu), onesV(m, 0xffffffffu);
+        EXPECT_EQ(run(ones, onesV), schoolbook(ones, onesV));
+      }
+    }
+  }
 }
 
 // u * v by the transform in the given build; an empty v means u * u (one
@@ -344,7 +378,7 @@ TEST_F(FastMultiplication, EveryTransformLengthInEveryBuildMatchesGmp) {
     lengths.push_back(m);
     lengths.push_back(3 * m / 2);
   }
-  for (MpNttLanes lanes : transformBuilds()) {
+  for (MpNttLanes lanes : laneBuilds()) {
     SCOPED_TRACE(lanes == mpNttPortable ? "portable" : "AVX2");
     for (std::uint32_t length : lengths) {
       for (std::uint32_t c : {length, length + 1}) {
@@ -374,7 +408,7 @@ TEST_F(FastMultiplication, AllOnesAtTheLargestTransformLengths) {
 #else
   const std::uint32_t sizes[] = {3u << 19, mpNttMaxDigits / 2};
 #endif
-  for (MpNttLanes lanes : transformBuilds()) {
+  for (MpNttLanes lanes : laneBuilds()) {
     SCOPED_TRACE(lanes == mpNttPortable ? "portable" : "AVX2");
     for (std::uint32_t n : sizes) {
       SCOPED_TRACE("n = " + std::to_string(n));
@@ -428,7 +462,7 @@ TEST(FastMultiplicationDeathTest, ScratchBeyondA32BitCountIsFatal) {
 TEST_F(FastMultiplication, QnMultiplyKeepsItsResultCounts) {
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(4);
-  setCutoffs({"low", 4, 10, 24, 4, 10, 24});
+  setCutoffs({"low", 4, 10, 24, 4, 10, 24, 2});
   QnInt *u = qnNew();
   QnInt *v = qnNew();
   QnInt *w = qnNew();

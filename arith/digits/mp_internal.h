@@ -36,7 +36,8 @@ enum MpProductMethod {
   mpProductSquareSchoolbook,  // mpSchoolbookSquare
   mpProductSquareKaratsuba,   // mpKaratsubaProduct of u by u
   mpProductSquareToom3,       // mpToom3Product of u by u
-  mpProductSquareNtt          // mpNttProduct of u by u
+  mpProductSquareNtt,         // mpNttProduct of u by u
+  mpProductDoubleSchoolbook   // mpDoubleProduct (products and squares)
 };
 
 // The method of a product of udigits by vdigits digits, udigits >= vdigits;
@@ -74,6 +75,31 @@ MpDecimalMethod mpChooseReading(std::uint32_t chars);
 // The largest udigits + vdigits of mpNttProduct: 2^22.
 extern const std::uint32_t mpNttMaxDigits;
 
+// The builds of the loops on doubles (the transform, mpDoubleProduct): one
+// double at a time (any processor), and four doubles with FMA (x86 with
+// AVX2 and FMA). Both give the same digits.
+enum MpNttLanes { mpNttPortable, mpNttAvx2 };
+
+// The fastest build this processor runs.
+MpNttLanes mpNttBestLanes();
+
+// The largest udigits and vdigits of mpDoubleProduct.
+const std::uint32_t mpDoubleProductMaxDigits = 256;
+
+// All udigits + vdigits digits of w = u * v by the schoolbook product on
+// doubles (mp_mul.cpp): exact column sums of 16-bit by 32-bit pieces, with
+// FMA in four lanes where mpNttBestLanes offers AVX2, one double at a time
+// elsewhere; the digits of mpMultiply either way. udigits and vdigits at
+// most mpDoubleProductMaxDigits (0 included). w must not overlap u or v;
+// u may be v. Uses about 30 KB of stack.
+void mpDoubleProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                     std::uint32_t vdigits);
+
+// mpDoubleProduct in the given build (mpNttAvx2 only where mpNttBestLanes
+// offers it).
+void mpDoubleProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                              std::uint32_t vdigits, MpNttLanes lanes);
+
 // All 2*ndigits digits of w = u * u by schoolbook, each cross product formed
 // once. w must not overlap u.
 void mpSchoolbookSquare(Digit *w, const Digit *u, std::uint32_t ndigits);
@@ -104,14 +130,6 @@ void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const 
 // Runs the lanes of mpNttBestLanes.
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                   std::uint32_t vdigits);
-
-// The builds of the transform's loops: one double at a time (any
-// processor), and four doubles with FMA (x86 with AVX2 and FMA). Both give
-// the same digits.
-enum MpNttLanes { mpNttPortable, mpNttAvx2 };
-
-// The fastest build this processor runs.
-MpNttLanes mpNttBestLanes();
 
 // mpNttProduct with the given build; mpNttAvx2 only where mpNttBestLanes
 // offers it.

@@ -11,6 +11,7 @@
 
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
+#include "arith/digits/mp_ntt_arith.h"
 
 void mpDigitProduct(Digit p[2], Digit x, Digit y) {
   mpDigitProductInline(p, x, y);
@@ -50,4 +51,80 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits) 
     w[i] = low;
   }
   return carry;
+}
+
+// The schoolbook product on doubles. Each digit of u is cut into 16-bit
+// halves, lows[i] and highs[i]; v's digits are doubles vd[j]. The digit
+// position k of the product collects
+//   even[k] = sum_{i+j=k} lows[i] vd[j]    at 2^(32k),
+//   odd[k]  = sum_{i+j=k} highs[i] vd[j]   at 2^(32k + 16).
+// Every term is an integer below (2^16 - 1)(2^32 - 1) < 2^48, exact in a
+// double (an FMA or a product and a sum give the same double). The digits
+// of v are taken 32 at a time, so a partial sum has at most 32 terms and
+// stays below 2^53: exact. Each partial sum is split at 2^32 (floor of a
+// product by 2^-32, exact) into a low part below 2^32 and a high part below
+// 2^21, and these are added up over the runs of v: with vdigits <= 256 (8
+// runs) the low parts stay below 2^35 and the high parts below 2^24.
+// With oddLow[k] = lh 2^16 + ll (ll < 2^16), the value of the product is
+// sum_k Z[k] 2^(32k) with
+//   Z[k] = evenLow[k] + ll[k] 2^16 + evenHigh[k-1] + lh[k-1]
+//          + oddHigh[k-1] 2^16 < 2^35 + 2^32 + 2^24 + 2^19 + 2^40 < 2^41,
+// exact. Z[k] = carry 2^32 + d with carry < 2^9; a pass in 32-bit
+// arithmetic makes digit k = d[k] + carry[k-1] + c, where c, the carry out
+// of that sum (below 2^32 + 2^9 + 1), is 0 or 1.
+namespace {
+
+namespace portable {
+typedef ntt::PortableLanes L;
+#include "arith/digits/mp_mul_lanes.inc"
+}  // namespace portable
+
+}  // namespace
+
+#if PERMULEX_NTT_X86
+PERMULEX_NTT_AVX2_BEGIN
+namespace {
+namespace avx2 {
+typedef ntt::Avx2Lanes L;
+#include "arith/digits/mp_mul_lanes.inc"
+}  // namespace avx2
+}  // namespace
+PERMULEX_NTT_AVX2_END
+#endif
+
+namespace {
+
+void doubleProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                   std::uint32_t vdigits, MpNttLanes lanes) {
+#if PERMULEX_NTT_X86
+  if (lanes == mpNttAvx2) {
+    avx2::product(w, u, udigits, v, vdigits);
+    return;
+  }
+#endif
+  (void)lanes;
+  portable::product(w, u, udigits, v, vdigits);
+}
+
+}  // namespace
+
+void mpDoubleProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                     std::uint32_t vdigits) {
+  assert(mpDisjoint(w, udigits + vdigits, u, udigits) &&
+         mpDisjoint(w, udigits + vdigits, v, vdigits));
+  assert(udigits <= mpDoubleProductMaxDigits && vdigits <= mpDoubleProductMaxDigits);
+  if (udigits == 0 || vdigits == 0) {
+    mpSetZero(w, udigits + vdigits);
+    return;
+  }
+  doubleProduct(w, u, udigits, v, vdigits, mpNttBestLanes());
+}
+
+void mpDoubleProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                              std::uint32_t vdigits, MpNttLanes lanes) {
+  if (udigits == 0 || vdigits == 0) {
+    mpSetZero(w, udigits + vdigits);
+    return;
+  }
+  doubleProduct(w, u, udigits, v, vdigits, lanes);
 }

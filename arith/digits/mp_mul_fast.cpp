@@ -40,6 +40,12 @@
 // The transform's crossing was 700 digits while its loops were scalar and
 // fell to 200, then 110, as they moved into lanes; Toom-3 now covers only a
 // narrow band (and the halves of products above mpNttSplitDigits).
+// With four FMA lanes the base case is the product on doubles (mp_mul.cpp),
+// measured the same way (taskset -c 3, AMD EPYC, g++ 12 -O3):
+//   doubles over mpMultiply        from 6 digits (mpMultiply at 2 to 5)
+//   the transform over doubles     from 224 digits (squares from 200):
+//     Karatsuba over doubles lost below 189 digits (by 20 % at 128) and
+//     was level from there to 256.
 //
 // mpNttSplitDigits, in udigits + vdigits: larger products take a Karatsuba
 // step (or unbalanced pieces) first, so that one transform never exceeds
@@ -52,12 +58,19 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
     return mpProductZero;
   if (vdigits == 1)
     return mpProductSingleDigit;
+  // With four FMA lanes the schoolbook product on doubles is the base case
+  // (from mpDoubleSchoolbookCutoff digits), and the next rung takes over
+  // from it at its own cutoffs.
+  const bool lanes = mpNttBestLanes() == mpNttAvx2;
+  const bool onDoubles = lanes && vdigits >= mpDoubleSchoolbookCutoff;
   // Squares climb the same ladder in the same order as products: the
   // transform is tested before Toom-3, so that each cutoff alone decides
   // where its method starts.
   if (square) {
-    if (udigits < mpSquareKaratsubaCutoff)
-      return mpProductSquareSchoolbook;
+    if (udigits < (lanes ? mpDoubleSquareKaratsubaCutoff : mpSquareKaratsubaCutoff)) {
+      return onDoubles && udigits <= mpDoubleProductMaxDigits ? mpProductDoubleSchoolbook
+                                                              : mpProductSquareSchoolbook;
+    }
     if (udigits >= mpSquareNttCutoff && udigits <= mpNttSplitDigits / 2)
       return mpProductSquareNtt;
     if (udigits < mpSquareToom3Cutoff || udigits < 5)
@@ -66,8 +79,11 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
       return mpProductSquareToom3;
     return mpProductSquareKaratsuba;  // beyond mpNttSplitDigits: halve until it fits
   }
-  if (vdigits < mpKaratsubaCutoff)
+  if (vdigits < (lanes ? mpDoubleKaratsubaCutoff : mpKaratsubaCutoff)) {
+    if (onDoubles)
+      return udigits <= mpDoubleProductMaxDigits ? mpProductDoubleSchoolbook : mpProductUnbalanced;
     return udigits == vdigits ? mpProductSchoolbook : mpProductRectangular;
+  }
   if (vdigits >= mpNttCutoff && vdigits <= mpNttSplitDigits &&
       udigits <= mpNttSplitDigits - vdigits) {
     return mpProductNtt;
@@ -395,6 +411,7 @@ std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool 
     case mpProductNtt:  // the transform allocates its own store
     case mpProductSquareSchoolbook:
     case mpProductSquareNtt:
+    case mpProductDoubleSchoolbook:
       return 0;
   }
   return 0;
@@ -441,6 +458,9 @@ void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const D
       break;
     case mpProductSquareSchoolbook:
       squareSchoolbook(w, u, udigits);
+      break;
+    case mpProductDoubleSchoolbook:
+      mpDoubleProduct(w, u, udigits, v, vdigits);
       break;
   }
 }

@@ -33,6 +33,18 @@ MpNttLanes mpNttBestLanes() {
 
 namespace {
 
+// 1/n mod p for a plan's length: (1/2)^k for m = 2^k, times 1/3 for a
+// radix-3 length; (p + 1)/2 and (2p + 1)/3 are integers below 2^51, exact.
+double inverseOfLength(const ntt::Plan &plan, const ntt::Field &f) {
+  double log2m = 0;
+  for (std::uint32_t m = plan.m; m > 1; m /= 2)
+    log2m += 1;
+  double inverse = ntt::powMod((f.p + 1) / 2, log2m, f);
+  if (plan.radix3)
+    inverse = ntt::mulMod(inverse, (2 * f.p + 1) / 3, f);
+  return inverse;
+}
+
 ntt::Plan planFor(std::uint32_t coefficients) {
   ntt::Plan plan;
   for (std::uint32_t m = 8;; m *= 2) {
@@ -126,7 +138,7 @@ void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uin
     const ntt::Roots &roots = t.roots[k];
     ntt::loadResidues(residue[k], plan, u, udigits, f, lanes);
     ntt::forward(residue[k], plan, roots, f, lanes);
-    double nInverse = ntt::inverseMod(n, f);
+    double nInverse = inverseOfLength(plan, f);
     if (prepared) {
       ntt::pointwise(residue[k], t.residue[k], plan, nInverse, f, lanes);
     } else if (square) {

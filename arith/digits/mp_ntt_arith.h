@@ -78,7 +78,7 @@ struct Prime {
   double generator;  // of the multiplicative group mod p
 };
 
-const Prime primes[primeCount] = {
+inline constexpr Prime primes[primeCount] = {
     {750348234915841.0, 19.0},
     {750347228282881.0, 7.0},
     {750345718333441.0, 7.0},
@@ -87,7 +87,7 @@ const Prime primes[primeCount] = {
 // Rounding to the nearest integer (ties to even) for |x| <= 2^51: adding
 // 1.5 * 2^52 leaves no fraction bits below the units, and the subtraction
 // is exact.
-inline double roundToInteger(double x) {
+constexpr double roundToInteger(double x) {
   const double shift = 6755399441055744.0;
   return (x + shift) - shift;
 }
@@ -95,7 +95,7 @@ inline double roundToInteger(double x) {
 // Dekker's split of an integer |a| < 2^53: a = high + low with high a
 // multiple of 2^27 of at most 26 significant bits and |low| <= 2^26, both
 // exact (Dekker 1971; the factor is 2^27 + 1).
-inline void split(double a, double *high, double *low) {
+constexpr void split(double a, double *high, double *low) {
   double c = 134217729.0 * a;
   *high = c - (c - a);
   *low = a - *high;
@@ -104,7 +104,7 @@ inline void split(double a, double *high, double *low) {
 // a*b - fl(a*b) exactly, for integers whose product is below 2^106, from
 // the splits of a and b (Dekker's product: each partial product has at most
 // 52 significant bits and every partial sum is exact).
-inline double productError(double h, double ah, double al, double bh, double bl) {
+constexpr double productError(double h, double ah, double al, double bh, double bl) {
   return ((ah * bh - h) + ah * bl + al * bh) + al * bl;
 }
 
@@ -114,10 +114,12 @@ struct Field {
   double pinv;
   double pHigh, pLow;  // split(p)
   double generator;
+  int index;  // in primes[]
 };
 
-inline Field field(const Prime &prime) {
-  Field f;
+constexpr Field field(const Prime &prime) {
+  Field f{};
+  f.index = prime.p == primes[0].p ? 0 : prime.p == primes[1].p ? 1 : 2;
   f.p = prime.p;
   f.pinv = 1.0 / prime.p;
   f.generator = prime.generator;
@@ -127,7 +129,7 @@ inline Field field(const Prime &prime) {
 
 // a*b mod p in (-p, p) for |a| <= 2p and |b| <= p, or |a| <= 4p and
 // |b| <= p/2 (see the file comment), without FMA.
-inline double mulMod(double a, double b, const Field &f) {
+constexpr double mulMod(double a, double b, const Field &f) {
   double h = a * b;
   double ah, al, bh, bl;
   split(a, &ah, &al);
@@ -142,29 +144,35 @@ inline double mulMod(double a, double b, const Field &f) {
 }
 
 // s mod p in (-p, p) for |s| <= 4p.
-inline double reduce(double s, const Field &f) {
+constexpr double reduce(double s, const Field &f) {
   return s - roundToInteger(s * f.pinv) * f.p;
 }
 
 // x mod p in [0, p) for x in (-p, p).
-inline double normalize(double x, const Field &f) {
+constexpr double normalize(double x, const Field &f) {
   return x < 0 ? x + f.p : x;
 }
 
 // x mod p in [-(p-1)/2, (p-1)/2] for x in (-p, p): the form of the roots,
 // so that a product by a root takes a factor up to 4p (see the file
 // comment).
-inline double balance(double x, const Field &f) {
+constexpr double balance(double x, const Field &f) {
   x = normalize(x, f);
   return x > 0.5 * f.p ? x - f.p : x;
 }
 
+// floor(x) for |x| <= 2^51: the nearest integer, one less when above x.
+constexpr double floorOf(double x) {
+  double r = roundToInteger(x);
+  return r > x ? r - 1 : r;
+}
+
 // base^exponent mod p in (-p, p), base in [-p, p], for an integer exponent
-// 0 <= e < 2^53; its bits come from halving, which is exact, and floor.
-inline double powMod(double base, double exponent, const Field &f) {
+// 0 <= e < 2^52; its bits come from halving, which is exact, and floor.
+constexpr double powMod(double base, double exponent, const Field &f) {
   double result = 1;
   while (exponent != 0) {
-    double half = std::floor(exponent * 0.5);
+    double half = floorOf(exponent * 0.5);
     if (exponent != 2 * half)
       result = mulMod(result, base, f);
     base = mulMod(base, base, f);
@@ -174,9 +182,35 @@ inline double powMod(double base, double exponent, const Field &f) {
 }
 
 // 1/a mod p in (-p, p) for a not a multiple of p (Fermat).
-inline double inverseMod(double a, const Field &f) {
+constexpr double inverseMod(double a, const Field &f) {
   return powMod(a, f.p - 2, f);
 }
+
+// The roots every transform length is made from, computed by the compiler:
+// power2[k] of order 2^k (k <= 24) and a primitive cube root of unity, each
+// a power of the generator, balanced.
+const std::uint32_t largestPowerOf2 = 24;
+
+struct PrimeRoots {
+  double power2[largestPowerOf2 + 1];
+  double cube;
+};
+
+constexpr PrimeRoots primeRoots(const Prime &prime) {
+  const Field f = field(prime);
+  PrimeRoots r{};
+  // (p - 1) / 2^24 and (p - 1) / 3 are integers: the divisions are exact.
+  double w = powMod(prime.generator, (prime.p - 1) / 16777216.0, f);
+  for (std::uint32_t k = largestPowerOf2 + 1; k-- > 0;) {
+    r.power2[k] = balance(w, f);
+    w = mulMod(w, w, f);
+  }
+  r.cube = balance(powMod(prime.generator, (prime.p - 1) / 3, f), f);
+  return r;
+}
+
+inline constexpr PrimeRoots rootsOf[primeCount] = {primeRoots(primes[0]), primeRoots(primes[1]),
+                                                   primeRoots(primes[2])};
 
 // Lanes: the transform's loops are written once (mp_ntt_*.inc) over a lane
 // type L and built for each: PortableLanes, one double at a time with the
@@ -238,6 +272,18 @@ struct PortableLanes {
   // 1 where x >= y, else 0.
   static V atLeast(V x, V y) {
     return x >= y ? 1.0 : 0.0;
+  }
+  // The 16-bit halves of the digit u[0], and the digit.
+  static void loadHalves(const std::uint32_t *u, V *low, V *high) {
+    *low = static_cast<double>(u[0] & 0xffffu);
+    *high = static_cast<double>(u[0] >> 16);
+  }
+  static V loadDigits(const std::uint32_t *u) {
+    return static_cast<double>(u[0]);
+  }
+  // out[0] = x, for an integer in [0, 2^32).
+  static void storeDigits(std::uint32_t *out, V x) {
+    out[0] = static_cast<std::uint32_t>(x);
   }
   // out[0] = even, out[1] = odd, for integers in [0, 2^32).
   static void storeDigitPairs(std::uint32_t *out, V even, V odd) {
@@ -336,6 +382,23 @@ struct Avx2Lanes {
   }
   static inline V atLeast(V x, V y) {
     return _mm256_and_pd(_mm256_cmp_pd(x, y, _CMP_GE_OQ), _mm256_set1_pd(1.0));
+  }
+  // Four digits u[0..4): their 16-bit halves, or the digits, as lanes.
+  static inline void loadHalves(const std::uint32_t *u, V *low, V *high) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u));
+    *low = _mm256_cvtepi32_pd(_mm_and_si128(d, _mm_set1_epi32(0xffff)));
+    *high = _mm256_cvtepi32_pd(_mm_srli_epi32(d, 16));
+  }
+  static inline V loadDigits(const std::uint32_t *u) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u));
+    d = _mm_xor_si128(d, _mm_set1_epi32(static_cast<int>(0x80000000u)));
+    return _mm256_add_pd(_mm256_cvtepi32_pd(d), _mm256_set1_pd(2147483648.0));
+  }
+  // out[k] = lane k of x, for integers in [0, 2^32).
+  static inline void storeDigits(std::uint32_t *out, V x) {
+    __m128i d = _mm256_cvttpd_epi32(_mm256_sub_pd(x, _mm256_set1_pd(2147483648.0)));
+    d = _mm_xor_si128(d, _mm_set1_epi32(static_cast<int>(0x80000000u)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), d);
   }
   // out[2k] = lane k of even, out[2k+1] = lane k of odd, for integers in
   // [0, 2^32): each goes through the signed conversion as d - 2^31.

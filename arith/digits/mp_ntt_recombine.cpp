@@ -50,16 +50,17 @@ struct Garner {
 
 // x = sum limbs[k] 2^(16 k), k < 4, for an integer 0 <= x < 2^64 held
 // exactly.
-void constantLimbs(double x, double limbs[4]) {
+constexpr void constantLimbs(double x, double limbs[4]) {
   for (int k = 0; k < 4; ++k) {
-    double high = std::floor(x / 65536.0);
+    double high = ntt::floorOf(x / 65536.0);
     limbs[k] = x - high * 65536.0;
     x = high;
   }
 }
 
-Garner garnerConstants() {
-  Garner g;
+// Computed by the compiler (garner below).
+constexpr Garner garnerConstants() {
+  Garner g{};
   for (int k = 0; k < ntt::primeCount; ++k)
     g.f[k] = ntt::field(ntt::primes[k]);
   const ntt::Field &f1 = g.f[1];
@@ -80,7 +81,7 @@ Garner garnerConstants() {
       if (k - i >= 0 && k - i < 4)
         column += a[i] * b[k - i];
     }
-    carry = std::floor(column / 65536.0);
+    carry = ntt::floorOf(column / 65536.0);
     g.p01Limbs[k] = column - carry * 65536.0;
   }
   assert(carry == 0);
@@ -160,7 +161,7 @@ void ntt::recombine(Digit *w, std::uint32_t total, double *const residue[primeCo
                     std::uint32_t points, std::uint32_t coefficients, MpNttLanes lanes) {
   for (int k = 0; k < primeCount; ++k)
     residue[k][points] = residue[k][0];
-  const Garner g = garnerConstants();
+  constexpr Garner g = garnerConstants();
   const std::uint32_t B = blockCoefficients;
   // e[j] has two slots before it: the last two coefficients of the block
   // before (zero before coefficient 0).

@@ -49,11 +49,22 @@ PERMULEX_NTT_AVX2_END
 #endif
 
 void ntt::buildRoots(Roots *roots, const Plan &plan, const Field &f, MpNttLanes lanes) {
-  // w_n = g^((p - 1)/n); n divides p - 1, so the quotient is exact.
-  double w = powMod(f.generator, (f.p - 1) / plan.points, f);
+  // w_n from the compiler's table: of order 2^k, or 2^k times a cube root
+  // of unity c (orders 2^k and 3 are coprime, so the product has order
+  // 3 * 2^k); then w_n^m = c^(2^k), which is c or c^2.
+  const PrimeRoots &table = rootsOf[f.index];
+  std::uint32_t k = 0;
+  while ((1u << k) < plan.m)
+    ++k;
+  double w = table.power2[k];
+  if (plan.radix3) {
+    w = balance(mulMod(w, table.cube, f), f);
+    roots->cubeRoot = k % 2 == 0 ? table.cube : balance(mulMod(table.cube, table.cube, f), f);
+  } else {
+    roots->cubeRoot = 1;
+  }
   roots->rootOfOrderN = w;
   double wm = plan.radix3 ? mulMod(mulMod(w, w, f), w, f) : w;  // of order m
-  roots->cubeRoot = plan.radix3 ? powMod(w, plan.m, f) : 1;
   NTT_RUN(lanes, buildRootsFor(roots, plan, wm, f));
 }
 

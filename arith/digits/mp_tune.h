@@ -29,6 +29,16 @@
   X(mpToom3Cutoff, 100)                                                                            \
   /* The transform over Toom-3.     calibrate mpNttCutoff                     */                   \
   X(mpNttCutoff, 110)                                                                              \
+  /* With four FMA lanes (mpNttBestLanes): the schoolbook product on doubles */                   \
+  /* over mpMultiply from this many digits. calibrate mpDoubleSchoolbookCutoff */                  \
+  X(mpDoubleSchoolbookCutoff, 6)                                                                   \
+  /* With four FMA lanes: the product on doubles up to this many digits (at */                    \
+  /* most 256), the next rung (the transform, from mpNttCutoff) above.        */                   \
+  /* calibrate mpDoubleKaratsubaCutoff                                        */                   \
+  X(mpDoubleKaratsubaCutoff, 224)                                                                  \
+  /* With four FMA lanes, squares: the same, over mpSquareNttCutoff.          */                   \
+  /* calibrate mpDoubleSquareKaratsubaCutoff                                  */                   \
+  X(mpDoubleSquareKaratsubaCutoff, 200)                                                            \
   /* Squares: Karatsuba over the schoolbook square. calibrate mpSquareKaratsubaCutoff */           \
   X(mpSquareKaratsubaCutoff, 40)                                                                   \
   /* Squares: Toom-3 over Karatsuba. calibrate mpSquareToom3Cutoff            */                   \
