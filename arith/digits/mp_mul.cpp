@@ -72,25 +72,8 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits) 
 // exact. Z[k] = carry 2^32 + d with carry < 2^9; a pass in 32-bit
 // arithmetic makes digit k = d[k] + carry[k-1] + c, where c, the carry out
 // of that sum (below 2^32 + 2^9 + 1), is 0 or 1.
-namespace {
-
-namespace portable {
-typedef ntt::PortableLanes L;
-#include "arith/digits/mp_mul_lanes.inc"
-}  // namespace portable
-
-}  // namespace
-
-#if PERMULEX_NTT_X86
-PERMULEX_NTT_AVX2_BEGIN
-namespace {
-namespace avx2 {
-typedef ntt::Avx2Lanes L;
-#include "arith/digits/mp_mul_lanes.inc"
-}  // namespace avx2
-}  // namespace
-PERMULEX_NTT_AVX2_END
-#endif
+#define PERMULEX_LANES_FILE "arith/digits/mp_mul_lanes.inc"
+#include "arith/digits/mp_lanes_build.h"
 
 namespace {
 

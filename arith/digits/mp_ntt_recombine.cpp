@@ -90,23 +90,10 @@ constexpr Garner garnerConstants() {
   return g;
 }
 
-namespace portable {
-typedef ntt::PortableLanes L;
-#include "arith/digits/mp_ntt_recombine.inc"
-}  // namespace portable
-
 }  // namespace
 
-#if PERMULEX_NTT_X86
-PERMULEX_NTT_AVX2_BEGIN
-namespace {
-namespace avx2 {
-typedef ntt::Avx2Lanes L;
-#include "arith/digits/mp_ntt_recombine.inc"
-}  // namespace avx2
-}  // namespace
-PERMULEX_NTT_AVX2_END
-#endif
+#define PERMULEX_LANES_FILE "arith/digits/mp_ntt_recombine.inc"
+#include "arith/digits/mp_lanes_build.h"
 
 namespace {
 

@@ -18,27 +18,8 @@
 
 #include "arith/digits/mp_ntt.h"
 
-namespace {
-
-namespace portable {
-typedef ntt::PortableLanes L;
-using ntt::Field;
-#include "arith/digits/mp_ntt_transform.inc"
-}  // namespace portable
-
-}  // namespace
-
-#if PERMULEX_NTT_X86
-PERMULEX_NTT_AVX2_BEGIN
-namespace {
-namespace avx2 {
-typedef ntt::Avx2Lanes L;
-using ntt::Field;
-#include "arith/digits/mp_ntt_transform.inc"
-}  // namespace avx2
-}  // namespace
-PERMULEX_NTT_AVX2_END
-#endif
+#define PERMULEX_LANES_FILE "arith/digits/mp_ntt_transform.inc"
+#include "arith/digits/mp_lanes_build.h"
 
 // Each entry point runs the build the caller chose: mpNttBestLanes offers
 // the AVX2 one only on x86 processors that have it.
