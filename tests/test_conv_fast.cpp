@@ -191,7 +191,7 @@ TEST_F(FastConversion, ScaledTreeMatchesGmp) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(25);
   std::vector<std::string> decimals = scaledTreeDecimals(rng);
-  const std::uint32_t shippedNttCutoff = mpNttCutoff;
+  const std::uint32_t shippedWrapCutoff = mpToDecimalWrapCutoff;
   for (const Tuning &t : kTunings) {
     mpToDecimalLeafDigits = t.toLeaf;
     testing_support::setDivisionCutoffs(t.divideCutoff);
@@ -199,7 +199,7 @@ TEST_F(FastConversion, ScaledTreeMatchesGmp) {
       mpToDecimalScaledCutoff = scaled;
       // The splits' products by the transform (wrapped, and by prepared
       // powers) from small nodes on, or by the shipped choice.
-      mpNttCutoff = scaled == 1 ? 8 : shippedNttCutoff;
+      mpToDecimalWrapCutoff = scaled == 1 ? 4 : shippedWrapCutoff;
       for (const std::string &expected : decimals) {
         std::vector<Digit> a = digitsOf(expected, digitsFor(expected));
         std::vector<char> text(expected.size() + 2, '#');
@@ -254,12 +254,11 @@ TEST_F(FastConversion, ReadingMatchesBytePathAndGmp) {
   }
   const char *prefixes[] = {"", "  ", "\t\r\n ", "000", " 0000000000"};
   const char *suffixes[] = {"", "x", "ab", "+1", " 2", ")*factorial(1000)......."};
-  const std::uint32_t shippedNttCutoff = mpNttCutoff;
+  const std::uint32_t shippedJoinCutoff = mpFromDecimalJoinCutoff;
   for (const Tuning &t : kTunings) {
     mpFromDecimalLeafChars = t.fromLeaf;
-    // Joins by the transform (and by prepared powers) from small runs on
-    // with the shortest leaves.
-    mpNttCutoff = t.fromLeaf == 1 ? 8 : shippedNttCutoff;
+    // Joins by prepared powers from small runs on with the shortest leaves.
+    mpFromDecimalJoinCutoff = t.fromLeaf == 1 ? 4 : shippedJoinCutoff;
     for (std::uint32_t i = 0; i < decimals.size(); ++i) {
       const std::string text = std::string(prefixes[i % 5]) + decimals[i] + suffixes[i % 6];
       std::uint32_t exact = digitsFor(decimals[i]);

@@ -530,8 +530,9 @@ void scaledNode(const ScaledTree *tree, char *out, Digit *f, std::uint32_t k) {
   // H <= Y' B^c <= H + 2 (c = childPrecision). I is right unless
   // G + error reaches B^p, which H <= B^c - 2 rules out.
   //
-  // Only digits s .. p - 1 of the product are needed: when the product goes
-  // to the transform, it is taken modulo B^t - 1 with t >= p + 1 digits and
+  // Only digits s .. p - 1 of the product are needed: from
+  // mpToDecimalWrapCutoff digits of P(k-1) on the product is taken by the
+  // transform, modulo B^t - 1 with t >= p + 1 digits and
   // t >= p + m - s + 1, so the digits from t on, added in at the bottom,
   // stay below B^(s-1). That adds 0 or 1 to digit s (or wraps H from
   // B^c - 1 to 0), and where the sum passes B^t - 1 it leaves digits s and
@@ -540,7 +541,7 @@ void scaledNode(const ScaledTree *tree, char *out, Digit *f, std::uint32_t k) {
   // 0 < H' < B^c - 2, and H' - 1 is the right half's fraction, within 3.
   std::uint32_t full = p + m;
   std::uint32_t least = p + 1 > p + m - s + 1 ? p + 1 : p + m - s + 1;
-  std::uint32_t t = m >= mpNttCutoff ? mpNttCyclicLength(least) : 0;
+  std::uint32_t t = m >= mpToDecimalWrapCutoff ? mpNttCyclicLength(least) : 0;
   bool cyclic = t != 0 && t < full && t <= mpNttSplitDigits;
   std::uint32_t productDigits = cyclic ? t + 4 : full;
   Digit *product = mpAlloc(productDigits);
@@ -745,14 +746,15 @@ std::uint32_t readLeaf(Digit *x, const char *text, std::uint32_t count) {
 
 // As readLeaf, for runs of any length: high * P(k) + low, where low is the
 // last 9 * 2^k characters, the largest such part shorter than the run.
-// x (highUsed + length[k] digits) = high * P(k). Where the join is by the
-// transform and the run makes four or more joins of this level, by the
-// transforms of P(k) made once (any high below P(k) fits their length).
+// x (highUsed + length[k] digits) = high * P(k). From
+// mpFromDecimalJoinCutoff digits of high on, where the run makes four or
+// more joins of this level, by the transforms of P(k) made once (any high
+// below P(k) fits their length); else by mpProduct.
 void productByPower(Digit *x, const Digit *high, std::uint32_t highUsed, std::uint32_t k,
                     PowerTable *table) {
   std::uint32_t n = table->length[k];
   bool often = (kChunkChars << (k + 3)) <= table->readChars;
-  if (!often || highUsed > n || highUsed < mpNttCutoff || n + n > mpNttSplitDigits) {
+  if (!often || highUsed > n || highUsed < mpFromDecimalJoinCutoff || n + n > mpNttSplitDigits) {
     mpProduct(x, high, highUsed, table->power[k], n);
     return;
   }

@@ -72,13 +72,22 @@
   /* scaled remainder tree (products, no divisions) rather than by an exact */                    \
   /* split. calibrate mpToDecimalScaledCutoff                               */                    \
   X(mpToDecimalScaledCutoff, 64)                                                                   \
+  /* Unit: digits of P(k-1); from this size on a split of the tree takes its */                   \
+  /* product by the transform modulo B^t - 1 (about half the length of the */                    \
+  /* whole product) instead of mpProduct. calibrate mpToDecimalWrapCutoff  */                    \
+  X(mpToDecimalWrapCutoff, 28)                                                                     \
   /* Reading decimal (mpChooseReading). Unit: decimal characters of the       */                   \
   /* literal from which divide and conquer is taken.                          */                   \
   /* calibrate mpFromDecimalFastCutoff                                        */                   \
   X(mpFromDecimalFastCutoff, 30)                                                                   \
   /* Unit: characters of a run read nine at a time.                           */                   \
   /* calibrate mpFromDecimalLeafChars                                         */                   \
-  X(mpFromDecimalLeafChars, 360)
+  X(mpFromDecimalLeafChars, 360)                                                                   \
+  /* Unit: digits of the high part of a join high * P(k) + low; from this   */                    \
+  /* size on (for the levels of four joins or more) it is multiplied by the */                    \
+  /* transforms of P(k) made once per conversion instead of by mpProduct.   */                    \
+  /* calibrate mpFromDecimalJoinCutoff                                      */                    \
+  X(mpFromDecimalJoinCutoff, 56)
 // clang-format on
 
 // The two forms of a tunable, for this list and for the evaluator's
