@@ -16,7 +16,8 @@
 //   sum_i (floor(m/p^i) - 2 floor(m/(2 p^i))) = sum_i (floor(m/p^i) mod 2),
 // one bit per power p^i <= m, so p^e <= m and every prime gives one
 // factor of at most m. odd(n) is built from the small end, m = n >> j for
-// j falling to 0: a square and one product by oddswing(m) per halving.
+// j falling to 0: per halving one product tree for oddswing(m) and two
+// products, x * (x * oddswing(m)) or x^2 * oddswing(m).
 //
 // binomial(n, k) as a product of prime powers: the exponent of p in
 // C(n, k) = n! / (k! (n-k)!) is
@@ -329,37 +330,26 @@ std::uint32_t appendOddParts(LeafList *list, std::uint32_t bottom, std::uint32_t
   return twos;
 }
 
-// The exponent of the odd prime p in swing(m): the number of odd quotients
-// floor(m / p^i), i >= 1.
-std::uint32_t swingExponent(std::uint32_t p, std::uint32_t m) {
-  std::uint32_t e = 0;
-  for (std::uint32_t q = m / p; q > 0; q /= p)
-    e += q & 1u;
-  return e;
-}
-
-// The leaves of oddswing(n >> low) * oddswing(n >> (low + 1))^2 * ... *
-// oddswing(n >> (high - 1))^(2^(high - 1 - low)): for each odd prime p, the
-// factor p repeated sum_j 2^(j - low) e_p(swing(n >> j)) times (packed by
-// appendFactor). high - low <= 8, so the repeat count stays below 2^13
-// times the exponent.
-void appendOddSwings(LeafList *list, const OddSieve *sieve, std::uint32_t n, std::uint32_t low,
-                     std::uint32_t high) {
-  const std::uint32_t top = n >> low;
+// The leaves of oddswing(m): for each odd prime p <= m, p^e with e the
+// number of odd quotients floor(m / p^i), i >= 1, so p^e <= m.
+void appendOddSwing(LeafList *list, const OddSieve *sieve, std::uint32_t m) {
   PrimeCursor cursor;
-  startPrimes(&cursor, sieve, top);
+  startPrimes(&cursor, sieve, m);
   for (std::uint32_t p = nextPrime(&cursor); p != 0; p = nextPrime(&cursor)) {
-    std::uint32_t repeat = 0;
-    if (top / p < p) {
-      // p^2 > n >> j for every level: one quotient each.
-      for (std::uint32_t j = high; j-- > low;)
-        repeat = 2 * repeat + (((n >> j) / p) & 1u);
-    } else {
-      for (std::uint32_t j = high; j-- > low;)
-        repeat = 2 * repeat + swingExponent(p, n >> j);
+    std::uint32_t q = m / p;
+    if (q < p) {
+      // p^2 > m: one quotient.
+      if (q & 1u)
+        appendFactor(list, p);
+      continue;
     }
-    for (std::uint32_t r = 0; r < repeat; ++r)
-      appendFactor(list, p);
+    Digit power = 1;
+    for (; q > 0; q /= p) {
+      if (q & 1u)
+        power *= p;  // a product of distinct p^i <= m, so below 2^31
+    }
+    if (power != 1)
+      appendFactor(list, power);
   }
 }
 
@@ -386,6 +376,17 @@ void squareNumber(Number *x) {
   *x = square;
 }
 
+// *w = u * v into a new array; u and v are kept.
+void multiplyNumbers(Number *w, const Number *u, const Number *v) {
+  w->room = u->count + v->count;
+  w->digits = mpAlloc(w->room);
+  if (u->count >= v->count)
+    mpProduct(w->digits, u->digits, u->count, v->digits, v->count);
+  else
+    mpProduct(w->digits, v->digits, v->count, u->digits, u->count);
+  w->count = mpSignificantDigits(w->digits, w->room);
+}
+
 // x = x * (the product of the list's leaves). Releases the list.
 void multiplyByLeaves(Number *x, LeafList *list) {
   if (list->count == 0) {
@@ -395,12 +396,8 @@ void multiplyByLeaves(Number *x, LeafList *list) {
   Number tree = {mpAlloc(list->count), list->count, 0};
   tree.count = multiplyLeaves(tree.digits, list->leaves, list->count);
   freeLeafList(list);
-  Number product = {mpAlloc(x->count + tree.count), x->count + tree.count, 0};
-  if (x->count >= tree.count)
-    mpProduct(product.digits, x->digits, x->count, tree.digits, tree.count);
-  else
-    mpProduct(product.digits, tree.digits, tree.count, x->digits, x->count);
-  product.count = mpSignificantDigits(product.digits, product.room);
+  Number product;
+  multiplyNumbers(&product, x, &tree);
   freeNumber(&tree);
   freeNumber(x);
   *x = product;
@@ -409,10 +406,6 @@ void multiplyByLeaves(Number *x, LeafList *list) {
 }  // namespace
 
 void factorialBySwing(QnInt *result, int n) {
-  // Two halvings per product: one full-size product saved per two levels
-  // against a larger swing tree. Timed against one and three per product
-  // at n = 10^5, 10^6 and 10^7: two was never slower, by 1 to 4 %.
-  const std::uint32_t swingGroup = 2;
   const std::uint32_t un = static_cast<std::uint32_t>(n);
   std::uint32_t halvings = 0;  // the largest j with (n >> j) >= 3
   while ((un >> halvings) >= 6)
@@ -423,17 +416,33 @@ void factorialBySwing(QnInt *result, int n) {
   if (un >= 3) {
     OddSieve sieve;
     newSieve(&sieve, un);
-    // Levels j = halvings .. 0 (m = n >> j >= 3) in groups of swingGroup: odd(n >> low) = odd(n >>
-    // high)^(2^(high - low)) times the swings of the group, each to its power.
-    for (std::uint32_t high = halvings + 1; high > 0;) {
-      const std::uint32_t low = high > swingGroup ? high - swingGroup : 0;
+    for (std::uint32_t j = halvings + 1; j-- > 0;) {
+      const std::uint32_t m = un >> j;
       LeafList list;
-      newLeafList(&list, countPrimes(&sieve, un >> low) + 16);
-      appendOddSwings(&list, &sieve, un, low, high);
-      for (std::uint32_t j = low; j < high; ++j)
+      newLeafList(&list, countPrimes(&sieve, m));
+      appendOddSwing(&list, &sieve, m);
+      Number swing = {mpAlloc(list.count), list.count, 0};  // m >= 3: a prime in (m/2, m]
+      swing.count = multiplyLeaves(swing.digits, list.leaves, list.count);
+      freeLeafList(&list);
+      // x^2 * swing: as x * (x * swing) while the whole product fits one
+      // transform (mpNttSplitDigits): three transforms of half the length
+      // for the inner product against the square's two of the full length.
+      // Timed at n = 10^5 and 10^6, 5 to 12 % faster than the square
+      // first; beyond the limit the split square is the faster.
+      Number product;
+      if (swing.count <= mpNttSplitDigits && x.count <= (mpNttSplitDigits - swing.count) / 2) {
+        multiplyNumbers(&product, &x, &swing);
+        freeNumber(&swing);
+        multiplyNumbers(&swing, &product, &x);
+        freeNumber(&product);
+        product = swing;
+      } else {
         squareNumber(&x);
-      multiplyByLeaves(&x, &list);
-      high = low;
+        multiplyNumbers(&product, &x, &swing);
+        freeNumber(&swing);
+      }
+      freeNumber(&x);
+      x = product;
     }
     freeSieve(&sieve);
   }

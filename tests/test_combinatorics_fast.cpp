@@ -192,8 +192,16 @@ TEST_F(FastCombinatorics, FactorialBySwingMatchesRangeProductAndGmp) {
     Value range = run(factorialOf, n, 0);
     factorialSwingCutoff = 0;
     Value swing = run(factorialOf, n, 0);
+    Value squareFirst;
+    {
+      // Products beyond the transform's split limit: the square comes first.
+      testing_support::TunableGuard splitEarly;
+      mpNttSplitDigits = 64;
+      squareFirst = run(factorialOf, n, 0);
+    }
     EXPECT_EQ(swing.status, 0);
     EXPECT_EQ(swing.digits, range.digits);
+    EXPECT_EQ(squareFirst.digits, range.digits);
     EXPECT_EQ(range.digits, gmpFactorial(static_cast<unsigned>(n)));
   }
 }
