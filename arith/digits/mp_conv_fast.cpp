@@ -71,6 +71,11 @@ struct PowerTable {
   Digit *power[kMaxLevels];
   std::uint32_t length[kMaxLevels];     // significant digits of power[k]
   std::uint32_t allocated[kMaxLevels];  // digits allocated for power[k]
+  // odd[k] = 5^(9 * 2^k), so that P(k) = odd[k] * 2^(9 * 2^k): the products
+  // by a power multiply by its odd part, about 30% shorter, and shift.
+  Digit *odd[kMaxLevels];
+  std::uint32_t oddLength[kMaxLevels];     // significant digits of odd[k]
+  std::uint32_t oddAllocated[kMaxLevels];  // digits allocated for odd[k]
   // scaled[k]: within three units of floor(2^(32(2 length[k] + 2 guard)) / power[k]),
   // length[k] + 2 guard + 2 digits, or null while not yet needed.
   Digit *scaled[kMaxLevels];
@@ -93,6 +98,7 @@ struct PowerTable {
 void startPowers(PowerTable *table) {
   for (std::uint32_t k = 0; k < kMaxLevels; ++k) {
     table->power[k] = nullptr;
+    table->odd[k] = nullptr;
     table->scaled[k] = nullptr;
     table->prepared[k].store = nullptr;
   }
@@ -100,6 +106,10 @@ void startPowers(PowerTable *table) {
   table->power[0][0] = kChunkBase;
   table->length[0] = 1;
   table->allocated[0] = 1;
+  table->odd[0] = mpAlloc(1);
+  table->odd[0][0] = 1953125u;  // 5^9
+  table->oddLength[0] = 1;
+  table->oddAllocated[0] = 1;
   table->guard = kMinGuard;
   table->levels = 1;
   table->leafLevel = 0;
@@ -183,15 +193,26 @@ void divideByPower(Digit *q, Digit *r, const Digit *x, std::uint32_t ndigits, st
 }
 
 // Appends P(levels) = P(levels-1)^2 to the table.
+// The odd part is squared (odd[k+1] = odd[k]^2) and the power made from it
+// by a shift of 9 * 2^(k+1) bits.
 void appendSquaredPower(PowerTable *table) {
   std::uint32_t last = table->levels - 1;
-  std::uint32_t length = table->length[last];
-  Digit *square = mpAlloc(2 * length);
-  mpProduct(square, table->power[last], length, table->power[last], length);
-  table->power[last + 1] = square;
-  table->allocated[last + 1] = 2 * length;
-  table->length[last + 1] = mpSignificantDigits(square, 2 * length);
-  table->levels = last + 2;
+  std::uint32_t next = last + 1;
+  std::uint32_t oddLength = table->oddLength[last];
+  Digit *square = mpAlloc(2 * oddLength);
+  mpProduct(square, table->odd[last], oddLength, table->odd[last], oddLength);
+  table->odd[next] = square;
+  table->oddAllocated[next] = 2 * oddLength;
+  table->oddLength[next] = mpSignificantDigits(square, 2 * oddLength);
+  std::uint32_t bits = kChunkChars << next;
+  std::uint32_t room = table->oddLength[next] + bits / 32 + 1;
+  Digit *power = mpAlloc(room);
+  mpCopy(power + bits / 32, square, table->oddLength[next]);
+  mpShiftLeft(power + bits / 32, power + bits / 32, bits % 32, room - bits / 32);
+  table->power[next] = power;
+  table->allocated[next] = room;
+  table->length[next] = mpSignificantDigits(power, room);
+  table->levels = next + 1;
 }
 
 // Builds P(0), P(1), ... for writing a value of maxDigits digits: every
@@ -228,6 +249,7 @@ void freePowers(PowerTable *table) {
       mpFree(table->scaled[k], table->length[k] + 2 * table->guard + 2);
     }
     mpFree(table->power[k], table->allocated[k]);
+    mpFree(table->odd[k], table->oddAllocated[k]);
   }
   table->levels = 0;
 }
@@ -524,54 +546,62 @@ void scaledNode(const ScaledTree *tree, char *out, Digit *f, std::uint32_t k) {
   std::uint32_t p = table->precision[k];
   std::uint32_t s = table->shift[k];
   std::uint32_t childPrecision = table->precision[k - 1];
-  std::uint32_t m = table->length[k - 1];
   // F * P(k-1) = I * B^p + G: the right half's fraction is G / B^p, within
   // error * P(k-1) < B^s / 2 above; so H = floor(G / B^s) has
   // H <= Y' B^c <= H + 2 (c = childPrecision). I is right unless
   // G + error reaches B^p, which H <= B^c - 2 rules out.
   //
-  // Only digits s .. p - 1 of the product are needed: from
-  // mpToDecimalWrapCutoff digits of P(k-1) on the product is taken by the
-  // transform, modulo B^t - 1 with t >= p + 1 digits and
-  // t >= p + m - s + 1, so the digits from t on, added in at the bottom,
-  // stay below B^(s-1). That adds 0 or 1 to digit s (or wraps H from
-  // B^c - 1 to 0), and where the sum passes B^t - 1 it leaves digits s and
-  // up all zero, which needs H = B^c - 1 in the first place. So with the
-  // digits s .. p - 1 read as H' (H or H + 1), the node is trusted when
-  // 0 < H' < B^c - 2, and H' - 1 is the right half's fraction, within 3.
-  std::uint32_t full = p + m;
-  std::uint32_t least = p + 1 > p + m - s + 1 ? p + 1 : p + m - s + 1;
-  std::uint32_t t = m >= mpToDecimalWrapCutoff ? mpNttCyclicLength(least) : 0;
+  // With P(k-1) = O * 2^E (O = odd[k-1], E = 9 * 2^(k-1)), G = (F * O
+  // * 2^E) mod B^p: the bits of F from 32p - E on only reach I, so
+  // H is bits 32s - E .. 32p - E - 1 of F' * O, F' the low p - E/32 digits
+  // of F (its bits above 32p - E reach I alone too): both factors shorter
+  // than F and P(k-1). From mpToDecimalWrapCutoff digits of P(k-1) on the
+  // product is taken by the transform, modulo B^t - 1 with t above the
+  // digits read and t >= len - lo + 1 (len the product's length, lo the
+  // lowest digit read), so the digits from t on, added in at the bottom,
+  // stay below B^(lo-1). That adds 0 or 1 to H (or wraps it from B^c - 1
+  // to 0), and where the sum passes B^t - 1 it leaves everything from digit
+  // lo - 1 up zero, which needs H = B^c - 1 in the first place. So with H'
+  // (H or H + 1) read, the node is trusted when 0 < H' < B^c - 2, and
+  // H' - 1 is the right half's fraction, within 3.
+  std::uint32_t e = kChunkChars << (k - 1);
+  std::uint32_t ud = p - e / 32;
+  std::uint32_t mo = table->oddLength[k - 1];
+  std::uint32_t lo = (32 * s - e) / 32;
+  std::uint32_t bit = (32 * s - e) % 32;
+  std::uint32_t full = ud + mo;
+  std::uint32_t least = ud + 1 > full - lo + 1 ? ud + 1 : full - lo + 1;
+  std::uint32_t t = table->length[k - 1] >= mpToDecimalWrapCutoff ? mpNttCyclicLength(least) : 0;
   bool cyclic = t != 0 && t < full && t <= mpNttSplitDigits;
   std::uint32_t productDigits = cyclic ? t + 4 : full;
   Digit *product = mpAlloc(productDigits);
   // A level with four nodes or more of the subtree multiplies by the
-  // transforms of P(k-1) made once; the top two levels, whose one or two
-  // splits would not pay for the memory, by the transform of the moment.
+  // transforms of O made once; the top two levels, whose one or two splits
+  // would not pay for the memory, by the transform of the moment.
   if (cyclic && k + 2 <= tree->exactLevel) {
     MpNttPrepared *prepared = &table->prepared[k];
     if (prepared->store == nullptr)
-      mpNttPrepare(prepared, t / 2, table->power[k - 1], m);
-    mpNttCyclicProductPrepared(product, f, p, prepared);
+      mpNttPrepare(prepared, t / 2, table->odd[k - 1], mo);
+    mpNttCyclicProductPrepared(product, f, ud, prepared);
   } else if (cyclic) {
-    mpNttCyclicProduct(product, t, f, p, table->power[k - 1], m);
+    mpNttCyclicProduct(product, t, f, ud, table->odd[k - 1], mo);
   } else {
-    mpProduct(product, f, p, table->power[k - 1], m);
+    mpProduct(product, f, ud, table->odd[k - 1], mo);
   }
-  const Digit *g = product + s;
-  if (nearOne(g, childPrecision, 1) || mpSignificantDigits(g, childPrecision) == 0) {
-    mpFree(product, productDigits);
+  // H': c digits from bit `bit` of digit lo (lo + c + 1 <= ud + 1 digits).
+  Digit *right = mpAlloc(childPrecision + 1);
+  mpShiftRight(right, product + lo, bit, childPrecision + 1);
+  mpFree(product, productDigits);
+  if (nearOne(right, childPrecision, 1) || mpSignificantDigits(right, childPrecision) == 0) {
+    mpFree(right, childPrecision + 1);
     recoverNode(tree, out, f, k);
     return;
   }
-  Digit *right = mpAlloc(childPrecision);
-  mpCopy(right, g, childPrecision);
   mpSubtractDigitFrom(right, childPrecision, 1);
-  mpFree(product, productDigits);
   // The left half: floor(F / B^s) <= Y B^c <= floor(F / B^s) + 2.
   scaledNode(tree, out, f + s, k - 1);
   scaledNode(tree, out + (kChunkChars << (k - 1)), right, k - 1);
-  mpFree(right, childPrecision);
+  mpFree(right, childPrecision + 1);
 }
 
 // F (precision[k] digits) for the exact x < P(k) of `used` digits: the top
@@ -746,22 +776,30 @@ std::uint32_t readLeaf(Digit *x, const char *text, std::uint32_t count) {
 
 // As readLeaf, for runs of any length: high * P(k) + low, where low is the
 // last 9 * 2^k characters, the largest such part shorter than the run.
-// x (highUsed + length[k] digits) = high * P(k). From
+// x = high * P(k) as (high * O) * 2^E, O = odd[k] and E = 9 * 2^k: the
+// product of high by O lands E/32 digits up (x is zero below) and is
+// shifted by E mod 32 bits in place. Returns the digits written,
+// highUsed + oddLength[k] + E/32 + 1, at most highUsed + length[k] + 2. From
 // mpFromDecimalJoinCutoff digits of high on, where the run makes four or
-// more joins of this level, by the transforms of P(k) made once (any high
-// below P(k) fits their length); else by mpProduct.
-void productByPower(Digit *x, const Digit *high, std::uint32_t highUsed, std::uint32_t k,
-                    PowerTable *table) {
+// more joins of this level, the product is by the transforms of O made
+// once (any high below P(k) fits their length); else by mpProduct.
+std::uint32_t productByPower(Digit *x, const Digit *high, std::uint32_t highUsed, std::uint32_t k,
+                             PowerTable *table) {
   std::uint32_t n = table->length[k];
+  std::uint32_t mo = table->oddLength[k];
+  std::uint32_t e = kChunkChars << k;
+  Digit *at = x + e / 32;
   bool often = (kChunkChars << (k + 3)) <= table->readChars;
-  if (!often || highUsed > n || highUsed < mpFromDecimalJoinCutoff || n + n > mpNttSplitDigits) {
-    mpProduct(x, high, highUsed, table->power[k], n);
-    return;
+  if (!often || highUsed > n || highUsed < mpFromDecimalJoinCutoff || n + mo > mpNttSplitDigits) {
+    mpProduct(at, high, highUsed, table->odd[k], mo);
+  } else {
+    MpNttPrepared *prepared = &table->prepared[k];
+    if (prepared->store == nullptr)
+      mpNttPrepare(prepared, mpNttProductPoints(n, mo), table->odd[k], mo);
+    mpNttProductPrepared(at, high, highUsed, prepared);
   }
-  MpNttPrepared *prepared = &table->prepared[k];
-  if (prepared->store == nullptr)
-    mpNttPrepare(prepared, mpNttProductPoints(n, n), table->power[k], n);
-  mpNttProductPrepared(x, high, highUsed, prepared);
+  mpShiftLeft(at, at, e % 32, highUsed + mo + 1);
+  return e / 32 + highUsed + mo + 1;
 }
 
 std::uint32_t readNode(Digit *x, const char *text, std::uint32_t count, PowerTable *table) {
@@ -781,10 +819,8 @@ std::uint32_t readNode(Digit *x, const char *text, std::uint32_t count, PowerTab
   std::uint32_t lowUsed = readNode(low, text + highCount, lowCount, table);
 
   std::uint32_t used = 0;
-  if (highUsed != 0) {
-    used = highUsed + table->length[k];
-    productByPower(x, high, highUsed, k, table);
-  }
+  if (highUsed != 0)
+    used = productByPower(x, high, highUsed, k, table);
   if (lowUsed > used)
     used = lowUsed;
   // x = high * P(k) + low: add low and carry on through the product; a
