@@ -104,6 +104,20 @@ void BM_mpNttProduct(benchmark::State &state) {
 }
 BENCHMARK(BM_mpNttProduct)->Arg(64)->Arg(128)->Arg(192)->Arg(256)->Arg(384)->Arg(512)->Arg(1039);
 
+// The transform's build without FMA (what a processor without AVX2 and FMA
+// runs), on this processor.
+void BM_mpNttProductPortable(benchmark::State &state) {
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> u = randomOperand(n, 1), v = randomOperand(n, 2), w(2 * n);
+  for (auto _ : state) {
+    mpNttProductWithLanes(w.data(), u.data(), n, v.data(), n, mpNttPortable);
+    benchmark::DoNotOptimize(w.data());
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
+}
+BENCHMARK(BM_mpNttProductPortable)->Arg(128)->Arg(1039)->Arg(10382)->Arg(103811);
+
 // The size-chosen product (Karatsuba, Toom-3, the transform above their cutoffs).
 void BM_mpProduct(benchmark::State &state) {
   std::uint32_t n = static_cast<std::uint32_t>(state.range(0));

@@ -116,10 +116,12 @@ void transformOperand(Transformed *t, double *base, const ntt::Plan &plan, bool 
 // `coefficients` coefficients of the cyclic convolution of length
 // plan.points of u and v, v given by its transforms in t (or, where t has
 // no residues, by vdigits digits at v, or as u again for a square). That
-// sum must be below 2^(32 total).
+// sum must be below 2^(32 total). With a `table` (room for one prime's
+// roots and cubes), each prime's roots are built there as the prime comes,
+// and t's roots are not read: one table in memory instead of three.
 void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_t coefficients,
                   const Digit *u, std::uint32_t udigits, const Transformed &t, const Digit *v,
-                  std::uint32_t vdigits, MpNttLanes lanes) {
+                  std::uint32_t vdigits, double *table, MpNttLanes lanes) {
   bool prepared = t.residue[0] != nullptr;
   bool square = !prepared && u == v && udigits == vdigits;
   const std::uint32_t n = plan.points;
@@ -135,7 +137,13 @@ void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uin
   double *other = prepared || square ? nullptr : base + 3 * stride;
   for (int k = 0; k < ntt::primeCount; ++k) {
     const ntt::Field f = ntt::field(ntt::primes[k]);
-    const ntt::Roots &roots = t.roots[k];
+    ntt::Roots built;
+    if (table != nullptr) {
+      built.roots = table;
+      built.cubes = table + plan.m;
+      ntt::buildRoots(&built, plan, f, lanes);
+    }
+    const ntt::Roots &roots = table != nullptr ? built : t.roots[k];
     ntt::loadResidues(residue[k], plan, u, udigits, f, lanes);
     ntt::forward(residue[k], plan, roots, f, lanes);
     double nInverse = inverseOfLength(plan, f);
@@ -158,11 +166,11 @@ void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uin
 void convolve(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_t coefficients,
               const Digit *u, std::uint32_t udigits, const Digit *v, std::uint32_t vdigits,
               MpNttLanes lanes) {
-  std::uint32_t doubles = transformedDoubles(plan, false);
+  std::uint32_t doubles = plan.m + plan.m / 2;
   Digit *store = mpAlloc(2 * doubles);
-  Transformed t;
-  transformOperand(&t, reinterpret_cast<double *>(store), plan, false, nullptr, 0, true, lanes);
-  convolveWith(w, total, plan, coefficients, u, udigits, t, v, vdigits, lanes);
+  Transformed t = {};
+  convolveWith(w, total, plan, coefficients, u, udigits, t, v, vdigits,
+               reinterpret_cast<double *>(store), lanes);
   mpFree(store, 2 * doubles);
 }
 
@@ -254,7 +262,7 @@ void convolvePrepared(Digit *w, std::uint32_t total, std::uint32_t coefficients,
   Transformed t;
   transformOperand(&t, reinterpret_cast<double *>(v->store), plan, true, nullptr, 0, false,
                    mpNttBestLanes());
-  convolveWith(w, total, plan, coefficients, u, udigits, t, nullptr, 0, mpNttBestLanes());
+  convolveWith(w, total, plan, coefficients, u, udigits, t, nullptr, 0, nullptr, mpNttBestLanes());
 }
 
 }  // namespace
