@@ -78,6 +78,18 @@ void BM_mpDoubleProduct(benchmark::State &state) {
   }
   reportDigits(state, n);
 }
+void BM_mpDoubleSquare(benchmark::State &state) {
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> u = randomOperand(n, 1), w(2 * n);
+  for (auto _ : state) {
+    mpDoubleSquare(w.data(), u.data(), n);
+    benchmark::DoNotOptimize(w.data());
+    benchmark::ClobberMemory();
+  }
+  reportDigits(state, n);
+}
+BENCHMARK(BM_mpDoubleSquare)->Arg(11)->Arg(32)->Arg(48)->Arg(64)->Arg(80)->Arg(104)->Arg(256);
+
 BENCHMARK(BM_mpDoubleProduct)
     ->Arg(4)
     ->Arg(8)

@@ -92,6 +92,8 @@ const Entry kEntries[] = {
   {"mpDoubleSchoolbookCutoff", &mpDoubleSchoolbookCutoff, opProduct, fromOn, 2, 16,
    {&mpDoubleKaratsubaCutoff, &mpDoubleSquareKaratsubaCutoff},
    "digits of each operand (with four FMA lanes)"},
+  {"mpDoubleSquareCutoff", &mpDoubleSquareCutoff, opSquare, fromOn, 16, 256,
+   {&mpDoubleSquareKaratsubaCutoff, nullptr}, "digits of the operand (with four FMA lanes)"},
   {"mpDoubleKaratsubaCutoff", &mpDoubleKaratsubaCutoff, opProduct, fromOn, 64, 256,
    {&mpToom3Cutoff, nullptr}, "digits of each operand (with four FMA lanes; the transform above)"},
   {"mpDoubleSquareKaratsubaCutoff", &mpDoubleSquareKaratsubaCutoff, opSquare, fromOn, 64, 256,

@@ -38,6 +38,7 @@ void setCutoffs(const Cutoffs &c) {
   mpDoubleKaratsubaCutoff = c.karatsuba;
   mpDoubleSquareKaratsubaCutoff = c.squareKaratsuba;
   mpDoubleSchoolbookCutoff = c.doubleBase;
+  mpDoubleSquareCutoff = c.doubleBase + 7;  // the product on doubles below it
   mpToom3Cutoff = c.toom3;
   mpNttCutoff = c.ntt;
   mpSquareKaratsubaCutoff = c.squareKaratsuba;
@@ -329,7 +330,8 @@ TEST_F(FastMultiplication, ProductOnDoublesInEveryBuildMatchesSchoolbook) {
   // random and all-ones operands (the largest column sums).
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(7);
-  const std::uint32_t sizes[] = {1, 2, 3, 5, 7, 8, 9, 16, 31, 32, 33, 63, 64, 65, 100, 255, 256};
+  const std::uint32_t sizes[] = {1,  2,  3,  5,  7,  8,  9,   15,  16,  17,
+                                 31, 32, 33, 63, 64, 65, 100, 200, 255, 256};
   for (MpNttLanes lanes : laneBuilds()) {
     SCOPED_TRACE(lanes == mpNttPortable ? "portable" : "AVX2");
     for (std::uint32_t n : sizes) {
@@ -346,6 +348,17 @@ TEST_F(FastMultiplication, ProductOnDoublesInEveryBuildMatchesSchoolbook) {
         std::vector<Digit> ones(n, 0xffffffffu), onesV(m, 0xffffffffu);
         EXPECT_EQ(run(ones, onesV), schoolbook(ones, onesV));
       }
+      // Squares (each pair once, in runs of 16 digits).
+      SCOPED_TRACE("square of " + std::to_string(n));
+      auto runSquare = [&](const std::vector<Digit> &a) {
+        return guarded(2 * a.size(), [&](Digit *w) {
+          mpDoubleSquareWithLanes(w, a.data(), static_cast<std::uint32_t>(a.size()), lanes);
+        });
+      };
+      std::vector<Digit> u = randomDigits(rng, n);
+      EXPECT_EQ(runSquare(u), schoolbook(u, u));
+      std::vector<Digit> ones(n, 0xffffffffu);
+      EXPECT_EQ(runSquare(ones), schoolbook(ones, ones));
     }
   }
 }

@@ -37,7 +37,8 @@ enum MpProductMethod {
   mpProductSquareKaratsuba,   // mpKaratsubaProduct of u by u
   mpProductSquareToom3,       // mpToom3Product of u by u
   mpProductSquareNtt,         // mpNttProduct of u by u
-  mpProductDoubleSchoolbook   // mpDoubleProduct (products and squares)
+  mpProductDoubleSchoolbook,  // mpDoubleProduct
+  mpProductDoubleSquare       // mpDoubleSquare
 };
 
 // The method of a product of udigits by vdigits digits, udigits >= vdigits;
@@ -95,8 +96,14 @@ const std::uint32_t mpDoubleProductMaxDigits = 256;
 void mpDoubleProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                      std::uint32_t vdigits);
 
-// mpDoubleProduct in the given build (mpNttAvx2 only where mpNttBestLanes
-// offers it).
+// All 2*ndigits digits of w = u * u by the same method, each pair of
+// digits once (half the products). ndigits at most
+// mpDoubleProductMaxDigits; w must not overlap u.
+void mpDoubleSquare(Digit *w, const Digit *u, std::uint32_t ndigits);
+
+// mpDoubleProduct and mpDoubleSquare in the given build (mpNttAvx2 only
+// where mpNttBestLanes offers it).
+void mpDoubleSquareWithLanes(Digit *w, const Digit *u, std::uint32_t ndigits, MpNttLanes lanes);
 void mpDoubleProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                               std::uint32_t vdigits, MpNttLanes lanes);
 

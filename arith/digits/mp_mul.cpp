@@ -72,6 +72,14 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits) 
 // exact. Z[k] = carry 2^32 + d with carry < 2^9; a pass in 32-bit
 // arithmetic makes digit k = d[k] + carry[k-1] + c, where c, the carry out
 // of that sum (below 2^32 + 2^9 + 1), is 0 or 1.
+//
+// Squares take each unordered pair i < j once: u[i] u[j] + u[j] u[i] =
+// lows[i] (2 u[j]) + 2^16 highs[i] (2 u[j]), terms below 2^49, so the runs
+// are of 16 digits (16 terms stay below 2^53); the diagonal terms lows[i]
+// u[i] and highs[i] u[i] (below 2^48) go into the low sums at 2i at the
+// end. Then the low sums are below 16 * 2^32 + 2^48 < 2^49 and the high
+// ones below 2^25, Z[k] < 2^49 + 2^32 + 2^25 + 2^33 + 2^41 < 2^50 and its
+// carry below 2^18: the same steps stay exact.
 #define PERMULEX_LANES_FILE "arith/digits/mp_mul_lanes.inc"
 #include "arith/digits/mp_lanes_build.h"
 
@@ -101,6 +109,25 @@ void mpDoubleProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digi
     return;
   }
   doubleProduct(w, u, udigits, v, vdigits, mpNttBestLanes());
+}
+
+void mpDoubleSquare(Digit *w, const Digit *u, std::uint32_t ndigits) {
+  assert(mpDisjoint(w, 2 * ndigits, u, ndigits));
+  assert(ndigits <= mpDoubleProductMaxDigits);
+  mpDoubleSquareWithLanes(w, u, ndigits, mpNttBestLanes());
+}
+
+void mpDoubleSquareWithLanes(Digit *w, const Digit *u, std::uint32_t ndigits, MpNttLanes lanes) {
+  if (ndigits == 0)
+    return;
+#if PERMULEX_NTT_X86
+  if (lanes == mpNttAvx2) {
+    avx2::square(w, u, ndigits);
+    return;
+  }
+#endif
+  (void)lanes;
+  portable::square(w, u, ndigits);
 }
 
 void mpDoubleProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,

@@ -43,6 +43,8 @@
 // With four FMA lanes the base case is the product on doubles (mp_mul.cpp),
 // measured the same way (taskset -c 3, AMD EPYC, g++ 12 -O3):
 //   doubles over mpMultiply        from 6 digits (mpMultiply at 2 to 5)
+//   the square on doubles over the product on doubles from 96 digits
+//     (it does half the products but in shorter runs with masked edges)
 //   the transform over doubles     from 224 digits (squares from 200):
 //     Karatsuba over doubles lost below 189 digits (by 20 % at 128) and
 //     was level from there to 256.
@@ -68,8 +70,9 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
   // where its method starts.
   if (square) {
     if (udigits < (lanes ? mpDoubleSquareKaratsubaCutoff : mpSquareKaratsubaCutoff)) {
-      return onDoubles && udigits <= mpDoubleProductMaxDigits ? mpProductDoubleSchoolbook
-                                                              : mpProductSquareSchoolbook;
+      if (!onDoubles || udigits > mpDoubleProductMaxDigits)
+        return mpProductSquareSchoolbook;
+      return udigits >= mpDoubleSquareCutoff ? mpProductDoubleSquare : mpProductDoubleSchoolbook;
     }
     if (udigits >= mpSquareNttCutoff && udigits <= mpNttSplitDigits / 2)
       return mpProductSquareNtt;
@@ -412,6 +415,7 @@ std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool 
     case mpProductSquareSchoolbook:
     case mpProductSquareNtt:
     case mpProductDoubleSchoolbook:
+    case mpProductDoubleSquare:
       return 0;
   }
   return 0;
@@ -461,6 +465,9 @@ void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const D
       break;
     case mpProductDoubleSchoolbook:
       mpDoubleProduct(w, u, udigits, v, vdigits);
+      break;
+    case mpProductDoubleSquare:
+      mpDoubleSquare(w, u, udigits);
       break;
   }
 }

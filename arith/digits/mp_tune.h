@@ -36,6 +36,10 @@
   /* most 256), the next rung (the transform, from mpNttCutoff) above.        */                   \
   /* calibrate mpDoubleKaratsubaCutoff                                        */                   \
   X(mpDoubleKaratsubaCutoff, 224)                                                                  \
+  /* With four FMA lanes, squares: the square on doubles (each pair once)   */                    \
+  /* over the product on doubles from this many digits.                      */                    \
+  /* calibrate mpDoubleSquareCutoff                                          */                    \
+  X(mpDoubleSquareCutoff, 96)                                                                      \
   /* With four FMA lanes, squares: the same, over mpSquareNttCutoff.          */                   \
   /* calibrate mpDoubleSquareKaratsubaCutoff                                  */                   \
   X(mpDoubleSquareKaratsubaCutoff, 200)                                                            \
