@@ -2,7 +2,7 @@
 // the same values as the reference paths (the range product and the running
 // products), with the same (trimmed) counts.
 //
-// All three end in one product tree (multiplyLeaves): the factors are packed
+// All three end in one product tree (productOfLeaves): the factors are packed
 // into single Digits while their product fits (the leaves), runs of a few
 // leaves are multiplied by single-digit steps, and then each level of the
 // tree multiplies neighbouring runs, so the large multiplications see
@@ -216,30 +216,54 @@ void appendFactor(LeafList *list, Digit factor) {
 // was the fastest.
 constexpr std::uint32_t runLeaves = 16;
 
-// out = the product of leaves[0 .. count), count >= 1; out has room for
-// count digits and overlaps nothing else. The leaves are overwritten (the
-// tree works in them). Returns the significant count of the product.
+// A digit array with its significant count.
+struct Number {
+  Digit *digits;
+  std::uint32_t room;   // digits allocated
+  std::uint32_t count;  // significant digits
+};
+
+void freeNumber(Number *x) {
+  mpFree(x->digits, x->room);
+  x->digits = nullptr;
+  x->room = 0;
+  x->count = 0;
+}
+
+// *out = the product of the list's leaves (at least one), in an array of
+// its own; releases the list.
 //
 // Run r covers leaves [16r, 16r + 16) and its product, which has at most as
-// many digits as the run has leaves, is formed in place over them. Each
-// level then multiplies runs 2i and 2i + 1 of the level below into the other
-// work array at the offset of run 2i (a last run without partner is
-// copied); a node never outgrows its leaves, so the nodes of a level tile
-// the array as their leaves do. The last product goes straight into out.
-std::uint32_t multiplyLeaves(Digit *out, Digit *leaves, std::uint32_t count) {
+// many digits as the run has leaves, is formed in place over them (a single
+// run is then the product, in the leaves' own array). The run products are
+// moved together to the front, and each level multiplies nodes
+// 2i and 2i + 1 of the level below into the other work array at the offset
+// of node 2i (a last node without partner is copied): a product has at most
+// the digits of its two operands, so the nodes of a level tile the array as
+// the runs do and the work arrays need only the runs' digits. The last
+// product goes into a fresh array.
+void productOfLeaves(Number *out, LeafList *list) {
+  Digit *leaves = list->leaves;
+  const std::uint32_t count = list->count;
   if (count <= runLeaves) {
-    // One run, formed in out.
+    // One run: the product is formed in the leaves' array, which passes
+    // to out.
     std::uint32_t digits = 1;
-    out[0] = leaves[0];
     for (std::uint32_t i = 1; i < count; ++i) {
-      Digit carry = mpMultiplyDigit(out, out, leaves[i], digits);
+      Digit carry = mpMultiplyDigit(leaves, leaves, leaves[i], digits);
       if (carry != 0)
-        out[digits++] = carry;
+        leaves[digits++] = carry;
     }
-    return digits;
+    *out = {leaves, list->capacity, digits};
+    list->leaves = nullptr;
+    list->count = 0;
+    list->capacity = 0;
+    return;
   }
-  std::uint32_t runs = (count + runLeaves - 1) / runLeaves;
-  Digit *used = mpAlloc(runs);  // significant digits of each node
+  const std::uint32_t runs = (count + runLeaves - 1) / runLeaves;
+  Digit *used = mpAlloc(2 * runs);  // significant digits of each node
+  Digit *offset = used + runs;      // and where it starts
+  std::uint32_t total = 0;
   for (std::uint32_t r = 0; r < runs; ++r) {
     Digit *run = leaves + r * runLeaves;
     std::uint32_t length = count - r * runLeaves < runLeaves ? count - r * runLeaves : runLeaves;
@@ -250,43 +274,52 @@ std::uint32_t multiplyLeaves(Digit *out, Digit *leaves, std::uint32_t count) {
       if (carry != 0)
         run[digits++] = carry;
     }
+    // Down to the end of the runs before it (total <= 16 r), lowest digit
+    // first, so an overlap reads each digit before it is overwritten.
+    for (std::uint32_t i = 0; i < digits; ++i)
+      leaves[total + i] = run[i];
     used[r] = digits;
+    offset[r] = total;
+    total += digits;
   }
-  Digit *other = mpAlloc(count);
+  Digit *other = mpAlloc(total);
   Digit *source = leaves;
   Digit *target = other;
-  std::uint32_t span = runLeaves;  // leaves under each node of this level
   std::uint32_t nodes = runs;
-  std::uint32_t result = 0;
-  while (nodes > 1) {
-    if (nodes == 2)
-      target = out;
+  for (;;) {
+    if (nodes == 2) {
+      target = mpAlloc(used[0] + used[1]);
+      *out = {target, used[0] + used[1], 0};
+    }
     std::uint32_t next = 0;
     for (std::uint32_t i = 0; i + 1 < nodes; i += 2) {
-      const Digit *low = source + i * span;
-      const Digit *high = source + (i + 1) * span;
-      std::uint32_t total = used[i] + used[i + 1];
-      Digit *w = target + i * span;
+      const Digit *low = source + offset[i];
+      const Digit *high = source + offset[i + 1];
+      std::uint32_t digits = used[i] + used[i + 1];
+      Digit *w = target + offset[i];
       if (used[i] >= used[i + 1])
         mpProduct(w, low, used[i], high, used[i + 1]);
       else
         mpProduct(w, high, used[i + 1], low, used[i]);
-      used[next++] = mpSignificantDigits(w, total);
+      used[next] = mpSignificantDigits(w, digits);
+      offset[next++] = offset[i];
     }
     if (nodes % 2 == 1) {
-      mpCopy(target + (nodes - 1) * span, source + (nodes - 1) * span, used[nodes - 1]);
-      used[next++] = used[nodes - 1];
+      mpCopy(target + offset[nodes - 1], source + offset[nodes - 1], used[nodes - 1]);
+      used[next] = used[nodes - 1];
+      offset[next++] = offset[nodes - 1];
     }
+    if (nodes == 2)
+      break;
     nodes = next;
-    span *= 2;  // count < 2^31 leaves, so span stays below 2^32
     Digit *swap = source;
     source = target;
     target = swap;
   }
-  result = used[0];
-  mpFree(other, count);
-  mpFree(used, runs);
-  return result;
+  out->count = used[0];
+  mpFree(other, total);
+  mpFree(used, 2 * runs);
+  freeLeafList(list);
 }
 
 // result = value * 2^shift for the digits value[0 .. count), trimmed;
@@ -302,20 +335,15 @@ void storeShifted(QnInt *result, const Digit *value, std::uint32_t count, std::u
   result->ndigits = mpSignificantDigits(d, total);
 }
 
-// result = the product of the list's leaves (1 for none) times 2^shift,
-// formed in the result's own digits. Releases the list.
+// result = the product of the list's leaves (1 for none) times 2^shift.
+// Releases the list.
 void storeProduct(QnInt *result, LeafList *list, std::uint32_t shift) {
   if (list->count == 0)
     list->leaves[list->count++] = 1;  // capacity >= 1
-  const std::uint32_t low = shift / 32;
-  const std::uint32_t total = low + list->count + 1;
-  result->ndigits = 0;
-  qn_resize(result, total);  // digits 0 .. total - 1 are zero now
-  Digit *d = result->digits + low;
-  std::uint32_t digits = multiplyLeaves(d, list->leaves, list->count);
-  d[digits] = mpShiftLeft(d, d, shift % 32, digits);
-  result->ndigits = mpSignificantDigits(result->digits, low + digits + 1);
-  freeLeafList(list);
+  Number product;
+  productOfLeaves(&product, list);
+  storeShifted(result, product.digits, product.count, shift);
+  freeNumber(&product);
 }
 
 // The factors bottom + 1 .. top into the list, each without its factors 2,
@@ -353,20 +381,6 @@ void appendOddSwing(LeafList *list, const OddSieve *sieve, std::uint32_t m) {
   }
 }
 
-// A digit array with its significant count.
-struct Number {
-  Digit *digits;
-  std::uint32_t room;   // digits allocated
-  std::uint32_t count;  // significant digits
-};
-
-void freeNumber(Number *x) {
-  mpFree(x->digits, x->room);
-  x->digits = nullptr;
-  x->room = 0;
-  x->count = 0;
-}
-
 // x = x^2.
 void squareNumber(Number *x) {
   Number square = {mpAlloc(2 * x->count), 2 * x->count, 0};
@@ -393,12 +407,32 @@ void multiplyByLeaves(Number *x, LeafList *list) {
     freeLeafList(list);
     return;
   }
-  Number tree = {mpAlloc(list->count), list->count, 0};
-  tree.count = multiplyLeaves(tree.digits, list->leaves, list->count);
-  freeLeafList(list);
+  Number tree;
+  productOfLeaves(&tree, list);
   Number product;
   multiplyNumbers(&product, x, &tree);
   freeNumber(&tree);
+  freeNumber(x);
+  *x = product;
+}
+
+// x = x^2 * s; releases s. As x * (x * s) while the whole product fits one
+// transform (mpNttSplitDigits): three transforms of half the length for the
+// inner product against the square's two of the full length. Timed on
+// factorial(10^5) and factorial(10^6), 5 to 12 % faster than the square
+// first; beyond the limit the split square was as fast or faster.
+void squareTimes(Number *x, Number *s) {
+  Number product;
+  if (s->count <= mpNttSplitDigits && x->count <= (mpNttSplitDigits - s->count) / 2) {
+    Number inner;
+    multiplyNumbers(&inner, x, s);
+    multiplyNumbers(&product, &inner, x);
+    freeNumber(&inner);
+  } else {
+    squareNumber(x);
+    multiplyNumbers(&product, x, s);
+  }
+  freeNumber(s);
   freeNumber(x);
   *x = product;
 }
@@ -421,28 +455,9 @@ void factorialBySwing(QnInt *result, int n) {
       LeafList list;
       newLeafList(&list, countPrimes(&sieve, m));
       appendOddSwing(&list, &sieve, m);
-      Number swing = {mpAlloc(list.count), list.count, 0};  // m >= 3: a prime in (m/2, m]
-      swing.count = multiplyLeaves(swing.digits, list.leaves, list.count);
-      freeLeafList(&list);
-      // x^2 * swing: as x * (x * swing) while the whole product fits one
-      // transform (mpNttSplitDigits): three transforms of half the length
-      // for the inner product against the square's two of the full length.
-      // Timed at n = 10^5 and 10^6, 5 to 12 % faster than the square
-      // first; beyond the limit the split square is the faster.
-      Number product;
-      if (swing.count <= mpNttSplitDigits && x.count <= (mpNttSplitDigits - swing.count) / 2) {
-        multiplyNumbers(&product, &x, &swing);
-        freeNumber(&swing);
-        multiplyNumbers(&swing, &product, &x);
-        freeNumber(&product);
-        product = swing;
-      } else {
-        squareNumber(&x);
-        multiplyNumbers(&product, &x, &swing);
-        freeNumber(&swing);
-      }
-      freeNumber(&x);
-      x = product;
+      Number swing;  // m >= 3: a prime in (m/2, m], so a leaf at least
+      productOfLeaves(&swing, &list);
+      squareTimes(&x, &swing);
     }
     freeSieve(&sieve);
   }
@@ -491,9 +506,16 @@ void permutationsByPrimes(QnInt *result, int n, int k) {
   Number x = {mpAlloc(1), 1, 1};
   x.digits[0] = 1;
   for (std::uint32_t i = top; i-- > 0;) {
-    if (i + 1 < top)
+    if (i + 1 == top) {
+      multiplyByLeaves(&x, &layers[i]);
+    } else if (layers[i].count == 0) {
+      freeLeafList(&layers[i]);
       squareNumber(&x);
-    multiplyByLeaves(&x, &layers[i]);
+    } else {
+      Number layer;
+      productOfLeaves(&layer, &layers[i]);
+      squareTimes(&x, &layer);
+    }
   }
   storeShifted(result, x.digits, x.count, twos);
   freeNumber(&x);
