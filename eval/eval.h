@@ -27,8 +27,9 @@
 // would open level maxNestingDepth + 1, or when less than nestingStackReserve
 // bytes of the thread's stack (as platformStackLimit reports it) would be
 // left below the level that refuses it. So every text either evaluates or
-// gets that message, on any stack: about 4,500 levels fit in 1 MB, the full
-// 10,000 in the default 8 MB of Linux (1.8 to 5.5 MB of it at the limit).
+// gets that message, on any stack: about 6,000 levels fit in 1 MB (g++ -O3;
+// 3,700 with AddressSanitizer), the full 10,000 in the default 8 MB of Linux
+// (1.8 to 5.5 MB of it at the limit).
 constexpr int maxNestingDepth = 10000;
 
 // The stack kept free below the deepest level: for the arithmetic, the
