@@ -477,6 +477,19 @@ void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const D
 void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                std::uint32_t vdigits) {
   bool square = (u == v && udigits == vdigits);
+  // The product on doubles, the commonest small method, needs no scratch:
+  // taken at once, without a second pass through the choice.
+  if (udigits >= vdigits && mpChooseProduct(udigits, vdigits, square) ==
+                                (square ? mpProductDoubleSquare : mpProductDoubleSchoolbook)) {
+    assert(mpDisjoint(w, udigits + vdigits, u, udigits) &&
+           mpDisjoint(w, udigits + vdigits, v, vdigits));
+    if (square) {
+      mpDoubleSquareWithLanes(w, u, udigits, mpNttAvx2);
+    } else {
+      mpDoubleProductWithLanes(w, u, udigits, v, vdigits, mpNttAvx2);
+    }
+    return;
+  }
   std::uint32_t scratchDigits = productScratch(udigits, vdigits, square);
   // A count too large for the scratch is fatal before anything else.
   Digit *scratch = scratchDigits != 0 ? allocateScratch(scratchDigits) : nullptr;
