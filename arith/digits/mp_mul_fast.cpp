@@ -479,16 +479,18 @@ void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
   bool square = (u == v && udigits == vdigits);
   // The product on doubles, the commonest small method, needs no scratch:
   // taken at once, without a second pass through the choice.
-  if (udigits >= vdigits && mpChooseProduct(udigits, vdigits, square) ==
-                                (square ? mpProductDoubleSquare : mpProductDoubleSchoolbook)) {
-    assert(mpDisjoint(w, udigits + vdigits, u, udigits) &&
-           mpDisjoint(w, udigits + vdigits, v, vdigits));
-    if (square) {
-      mpDoubleSquareWithLanes(w, u, udigits, mpNttAvx2);
-    } else {
-      mpDoubleProductWithLanes(w, u, udigits, v, vdigits, mpNttAvx2);
+  if (udigits >= vdigits) {
+    MpProductMethod method = mpChooseProduct(udigits, vdigits, square);
+    if (method == mpProductDoubleSchoolbook || method == mpProductDoubleSquare) {
+      assert(mpDisjoint(w, udigits + vdigits, u, udigits) &&
+             mpDisjoint(w, udigits + vdigits, v, vdigits));
+      if (method == mpProductDoubleSquare) {
+        mpDoubleSquareWithLanes(w, u, udigits, mpNttAvx2);
+      } else {
+        mpDoubleProductWithLanes(w, u, udigits, v, vdigits, mpNttAvx2);
+      }
+      return;
     }
-    return;
   }
   std::uint32_t scratchDigits = productScratch(udigits, vdigits, square);
   // A count too large for the scratch is fatal before anything else.
