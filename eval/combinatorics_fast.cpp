@@ -78,21 +78,33 @@ struct OddSieve {
 // The odd primes up to limit (< 2^31). 32 numbers per word: limit/64 + 1
 // words.
 void newSieve(OddSieve *sieve, std::uint32_t limit) {
-  std::uint32_t bits = limit / 2 + 1;  // the odd numbers 1, 3, .., up to limit
-  sieve->count = bits / 32 + 1;
+  const std::uint32_t last = limit / 2;  // bit index of the largest odd number <= limit
+  sieve->count = last / 32 + 1;
   sieve->words = mpAlloc(sieve->count);
   sieve->limit = limit;
   Digit *w = sieve->words;
-  w[0] = 1;  // 1 is not a prime
-  // p <= limit / p keeps p * p below 2^31, and m + 2p stays below 2^32.
-  for (std::uint32_t p = 3; p <= limit / p; p += 2) {
+  // The odd multiples of 3, 5 and 7 (2i + 1 = 0 mod p: i = (p - 1)/2 mod p)
+  // repeat with period 105 in the index, and 105 words hold 32 periods, so
+  // one pattern of 105 words tiles the sieve. It holds no operand, so it
+  // needs no wipe.
+  Digit pattern[105] = {};
+  for (std::uint32_t p = 3; p <= 7; p += 2) {
+    for (std::uint32_t i = (p - 1) / 2; i < 32 * 105; i += p)
+      pattern[i / 32] |= Digit{1} << (i % 32);
+  }
+  for (std::uint32_t k = 0, r = 0; k < sieve->count; ++k, r = (r == 104 ? 0 : r + 1))
+    w[k] = pattern[r];
+  // 3, 5 and 7 themselves are primes; 1 is not.
+  w[0] = (w[0] & ~Digit{0xe}) | 1u;
+  // The primes from 11 on, their odd multiples from p * p: index p*p/2 on,
+  // in steps of p. p <= limit / p keeps p * p below 2^31, and j + p stays
+  // below 2^31.
+  for (std::uint32_t p = 11; p <= limit / p; p += 2) {
     std::uint32_t i = p / 2;
     if ((w[i / 32] >> (i % 32)) & 1u)
       continue;
-    for (std::uint32_t m = p * p; m <= limit; m += 2 * p) {
-      std::uint32_t j = m / 2;
+    for (std::uint32_t j = p * p / 2; j <= last; j += p)
       w[j / 32] |= Digit{1} << (j % 32);
-    }
   }
 }
 
@@ -426,13 +438,14 @@ void squareTimes(Number *x, Number *s) {
   if (s->count <= mpNttSplitDigits && x->count <= (mpNttSplitDigits - s->count) / 2) {
     Number inner;
     multiplyNumbers(&inner, x, s);
+    freeNumber(s);
     multiplyNumbers(&product, &inner, x);
     freeNumber(&inner);
   } else {
     squareNumber(x);
     multiplyNumbers(&product, x, s);
+    freeNumber(s);
   }
-  freeNumber(s);
   freeNumber(x);
   *x = product;
 }
