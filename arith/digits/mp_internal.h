@@ -92,7 +92,7 @@ const std::uint32_t mpDoubleProductMaxDigits = 256;
 // FMA in four lanes where mpNttBestLanes offers AVX2, one double at a time
 // elsewhere; the digits of mpMultiply either way. udigits and vdigits at
 // most mpDoubleProductMaxDigits (0 included). w must not overlap u or v;
-// u may be v. Uses about 30 KB of stack.
+// u may be v. Uses about 24 KB of stack.
 void mpDoubleProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                      std::uint32_t vdigits);
 
