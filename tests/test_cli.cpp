@@ -446,9 +446,31 @@ TEST(Output, AWriteFailureIsNoSuccess) {
 }
 
 #ifndef PERMULEX_SANITIZED
+// PERMULEX_TARGET=windows: the binary runs the Windows program under wine
+// (tests/wine), where a fatal message goes to a message box and the wine
+// process itself needs tens of megabytes.
+bool windowsProgram() {
+  const char *target = std::getenv("PERMULEX_TARGET");
+  return target != nullptr && std::strcmp(target, "windows") == 0;
+}
+
 // Memory exhaustion, with the data segment capped (the sanitizer runtime
 // needs more address space than the cap allows, so only the normal build).
 TEST(Memory, ExhaustionEndsWithStatusOne) {
+  if (windowsProgram()) {
+    // Capped at 96 MB, enough for wine; binomial(2^31 - 1, 2^30 - 1) asks
+    // for more at once (its prime sieve alone is 128 MB). The message box
+    // takes the message, so both streams stay empty (tests/wine/message_box.sh
+    // checks the box's text and caption). Windows' command line holds at most
+    // 32767 characters, too few for the case of the expression text.
+    Conditions capped;
+    capped.dataLimit = 96u << 20;
+    Outcome got = runProgram({"binomial(2147483647,1073741823)"}, capped);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 1);
+    return;
+  }
   Conditions capped;
   capped.dataLimit = 4u << 20;
   // factorial(20000000) needs far more than 4 MB (and fails within a
@@ -478,6 +500,8 @@ TEST(Memory, ExhaustionEndsWithStatusOne) {
 // for printing: the run either prints the whole line or fails with the
 // arithmetic's message and nothing at all on standard output.
 TEST(Memory, ExhaustionWhilePrintingLeavesStandardOutputEmpty) {
+  if (windowsProgram())
+    GTEST_SKIP() << "under wine the cap would measure wine's own memory, not the program's";
   const std::string expected =
       "factorial(100000)=" + testing_support::factorialDecimal(100000) + "\n";
   unsigned printed = 0, failed = 0;
