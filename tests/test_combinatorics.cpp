@@ -42,7 +42,10 @@ std::string productAbove(unsigned long long low, unsigned long long top) {
   Mpz product, factor;
   mpz_set_ui(product.z, 1);
   for (unsigned long long i = low + 1; i <= top; ++i) {
-    mpz_set_ui(factor.z, static_cast<unsigned long>(i));
+    // In two halves: unsigned long has 32 bits on 32-bit targets.
+    mpz_set_ui(factor.z, static_cast<unsigned long>(i >> 32));
+    mpz_mul_2exp(factor.z, factor.z, 32);
+    mpz_add_ui(factor.z, factor.z, static_cast<unsigned long>(i & 0xffffffffu));
     mpz_mul(product.z, product.z, factor.z);
   }
   return mpzDecimal(product.z);
