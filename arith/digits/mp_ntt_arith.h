@@ -45,7 +45,7 @@
 // |fl(q*p) - q*p| < 2^48 and each partial result is an integer below 2^52.
 // The final sum r is below p. Both ways give the same q (it depends only on
 // h) and the same exact r, so the FMA lanes and the build without FMA give
-// identical residues.
+// the same residue for the same operands.
 //
 // Reduction of a sum (reduce). For an integer |s| <= 4p,
 //   q = nearest integer to fl(s * pinv), r = s - q*p,
@@ -215,8 +215,10 @@ inline constexpr PrimeRoots rootsOf[primeCount] = {primeRoots(primes[0]), primeR
 // Lanes: the transform's loops are written once (mp_ntt_*.inc) over a lane
 // type L and built for each: PortableLanes, one double at a time with the
 // arithmetic above, and (on x86) Avx2Lanes, four doubles with FMA. The same
-// operations give the same doubles in both (see the file comment), so the
-// two builds give identical results.
+// operations give the same doubles in both (see the file comment); where a
+// loop orders its products by the width (the chains of twiddles of the
+// radix-3 step) the residues may differ by multiples of p, and every
+// result in digits is the same.
 //   L::V               a lane vector of doubles
 //   L::width           lanes per vector
 //   L::Constants       a prime's constants in lanes
