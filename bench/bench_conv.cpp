@@ -51,7 +51,8 @@ void BM_print(benchmark::State &state) {
   valueOfSize(z, state.range(0));
   std::vector<Digit> a = digitsOf(z);
   std::uint32_t n = static_cast<std::uint32_t>(a.size());
-  std::vector<char> text(mpz_sizeinbase(z, 10) + 2);
+  // Sized from the digit count, as the program sizes its result line.
+  std::vector<char> text(9 * n + 2 * n / 3 + 3);
   for (auto _ : state) {
     mpToDecimalText(a.data(), n, text.data(), static_cast<std::uint32_t>(text.size()));
     benchmark::DoNotOptimize(text.data());

@@ -384,7 +384,8 @@ TEST_F(FastConversion, PrintDecimalWritesPrefixValueSuffix) {
 }
 
 // Round trips of millions of digits with the measured cutoffs, checked
-// against GMP in both directions.
+// against GMP in both directions: the scaled remainder tree at full size
+// with its exact recoveries (trailing zeros, inner runs).
 TEST_F(FastConversion, MillionsOfDigitsMatchGmp) {
 #ifdef PERMULEX_SANITIZED
   const std::uint32_t bits = 200000;
@@ -393,13 +394,29 @@ TEST_F(FastConversion, MillionsOfDigitsMatchGmp) {
 #endif
   mpz_t z;
   mpz_init(z);
-  for (int shape = 0; shape < 3; ++shape) {
+  std::mt19937 rng = makeRng(26);
+  for (int shape = 0; shape < 5; ++shape) {
     if (shape == 0)
       mpz_ui_pow_ui(z, 2, bits);  // a power of two
     if (shape == 1)
       mpz_ui_pow_ui(z, 10, bits / 4);  // 10^k: zeros to the end
     if (shape == 2)
       mpz_ui_pow_ui(z, 10, bits / 4), mpz_sub_ui(z, z, 1);  // all nines
+    if (shape == 3)
+      mpz_fac_ui(z, bits / 17);  // trailing zeros, a quarter of a million of them
+    if (shape == 4) {
+      // Random digits with a run of zeros and one of nines inside, each
+      // longer than the nodes of several levels.
+      std::string digits(bits / 4, '0');
+      for (char &c : digits)
+        c = static_cast<char>('0' + rng() % 10);
+      digits[0] = '4';
+      for (std::uint32_t i = 0; i < bits / 20; ++i) {
+        digits[bits / 16 + i] = '0';
+        digits[bits / 7 + i] = '9';
+      }
+      mpz_set_str(z, digits.c_str(), 10);
+    }
     std::string expected = mpzDecimal(z);
     std::uint32_t n = static_cast<std::uint32_t>(mpz_sizeinbase(z, 2) / 32 + 1);
     std::vector<Digit> a = fromMpz(z, n);

@@ -414,10 +414,16 @@ void splitExact(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t 
   Digit *quotient = mpAlloc(used);
   Digit *remainder = mpAlloc(used);
   divideByPower(quotient, remainder, x, used, level - 1, table);
-  writeFixed(out, quotient, used, level - 1, table);
-  writeFixed(out + (kChunkChars << (level - 1)), remainder, used, level - 1, table);
+  // Both halves are below P(level-1): the right one is kept in at most its
+  // length while the left one is written.
+  std::uint32_t n = used < table->length[level - 1] ? used : table->length[level - 1];
+  Digit *right = mpAlloc(n);
+  mpCopy(right, remainder, n);
   mpFree(remainder, used);
+  writeFixed(out, quotient, n, level - 1, table);
   mpFree(quotient, used);
+  writeFixed(out + (kChunkChars << (level - 1)), right, n, level - 1, table);
+  mpFree(right, n);
 }
 
 // 1 if the node of level k at out ends where its exact subtree ends.
@@ -643,8 +649,14 @@ void startFraction(Digit *f, const Digit *x, std::uint32_t used, std::uint32_t k
 void writeFixed(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t level,
                 PowerTable *table) {
   std::uint32_t used = mpSignificantDigits(x, ndigits);
+  // A subtree starts from the reciprocal of its power. Where nothing has
+  // needed that reciprocal yet (the top remainder of a value whose top
+  // quotient is short), one exact split by P(level-1) is cheaper than
+  // making it (a square and a Newton step at the largest size, and the
+  // fraction's product twice as long), and keeps the largest products,
+  // and so the memory, half as long.
   if (level <= table->leafLevel || used <= mpToDecimalLeafDigits ||
-      used < mpToDecimalScaledCutoff) {
+      used < mpToDecimalScaledCutoff || table->scaled[level] == nullptr) {
     splitExact(out, x, used, level, table);  // a leaf, or one exact split
     return;
   }
@@ -689,10 +701,16 @@ std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits, PowerTa
   } else {
     divideByPower(quotient, remainder, x, used, k, table);
   }
+  // The quotient goes before the remainder is written; the remainder is
+  // kept in length[k] digits (it is below P(k)).
   std::uint32_t written = writeTop(out, quotient, used, table);
-  writeFixed(out + written, remainder, used, k, table);
-  mpFree(remainder, used);
   mpFree(quotient, used);
+  std::uint32_t n = table->length[k];  // at most used, as P(k) <= x
+  Digit *kept = mpAlloc(n);
+  mpCopy(kept, remainder, n);
+  mpFree(remainder, used);
+  writeFixed(out + written, kept, n, k, table);
+  mpFree(kept, n);
   return written + (kChunkChars << k);
 }
 
@@ -709,6 +727,18 @@ std::uint32_t decimalLengthBound(std::uint32_t used) {
 // The decimal text of the non-zero a (used significant digits) into a fresh
 // buffer of *size bytes, terminated, with `before` bytes of room ahead of
 // it and `after` bytes behind the terminator; returns its length.
+// Writes the decimal text of the non-zero a (used significant digits) at
+// out, which has room for decimalLengthBound(used) characters; returns its
+// length (no terminator is written).
+std::uint32_t writeDecimal(char *out, const Digit *a, std::uint32_t used) {
+  PowerTable table;
+  buildPowersUpToDigits(&table, used);
+  planTree(&table);
+  std::uint32_t length = writeTop(out, a, used, &table);
+  freePowers(&table);
+  return length;
+}
+
 std::uint32_t decimalString(char **text, std::uint32_t *size, const Digit *a, std::uint32_t used,
                             std::uint32_t before, std::uint32_t after) {
   std::uint32_t bound = decimalLengthBound(used);
@@ -716,11 +746,7 @@ std::uint32_t decimalString(char **text, std::uint32_t *size, const Digit *a, st
     qnFatal("ALLOC_BYTES: Unable to allocate memory.");
   *size = before + bound + 1 + after;
   *text = reinterpret_cast<char *>(ALLOC_BYTES(*size));
-  PowerTable table;
-  buildPowersUpToDigits(&table, used);
-  planTree(&table);
-  std::uint32_t length = writeTop(*text + before, a, used, &table);
-  freePowers(&table);
+  std::uint32_t length = writeDecimal(*text + before, a, used);
   (*text)[before + length] = '\0';
   return length;
 }
@@ -875,6 +901,13 @@ std::uint32_t mpToDecimalTextFast(const Digit *a, std::uint32_t ndigits, char *t
     if (writing && textmax >= 2)
       text[1] = '\0';
     return 1;
+  }
+  // A buffer that holds any text of this many digits takes it directly;
+  // the '0's after the terminator are the fill above.
+  if (writing && textmax - 1 >= decimalLengthBound(used)) {
+    std::uint32_t length = writeDecimal(text, a, used);
+    text[length] = '\0';
+    return length;
   }
   char *decimal = nullptr;
   std::uint32_t size = 0;
