@@ -1,10 +1,14 @@
 // The combinatorial functions of the expression language.
 //
-// factorial(n) is a balanced product tree over 1 .. n (productRange), so the
-// large multiplications see operands of similar size. binomial(n, k) and
-// permutations(n, k) are running products with a one-digit factor per step;
-// the binomial divides exactly by i + 1 after the i-th step, which keeps the
-// running value at the size of C(n, i + 1) instead of n! / (n - i - 1)!.
+// The reference paths: factorial(n) as a balanced product tree over 1 .. n
+// (productRange), so the large multiplications see operands of similar
+// size; binomial(n, k) and permutations(n, k) as running products with a
+// one-digit factor per step, the binomial dividing exactly by i + 1 after
+// the i-th step, which keeps the running value at the size of C(n, i + 1)
+// instead of n! / (n - i - 1)!. Each function chooses by size between its
+// reference path and the fast paths of combinatorics_fast.cpp (the prime
+// swing, products of prime powers, product trees), which give the same
+// value and count; the cutoffs are in eval_tune.h.
 //
 // Every work object is made here with qnNew and released (wiped) with qnFree
 // before the function returns.

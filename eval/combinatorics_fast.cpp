@@ -75,6 +75,25 @@ struct OddSieve {
   std::uint32_t limit;  // the largest number sieved
 };
 
+// The odd multiples of 3, 5 and 7 (2i + 1 = 0 mod p: i = (p - 1)/2 mod p)
+// repeat with period 105 in the bit index, and 105 words hold 32 periods,
+// so one pattern of 105 words tiles the sieve. Built by the compiler: a
+// constant, no state.
+struct SievePattern {
+  Digit words[105];
+};
+
+constexpr SievePattern makeSievePattern() {
+  SievePattern pattern = {};
+  for (std::uint32_t p = 3; p <= 7; p += 2) {
+    for (std::uint32_t i = (p - 1) / 2; i < 32 * 105; i += p)
+      pattern.words[i / 32] |= Digit{1} << (i % 32);
+  }
+  return pattern;
+}
+
+constexpr SievePattern sievePattern = makeSievePattern();
+
 // The odd primes up to limit (< 2^31). 32 numbers per word: limit/64 + 1
 // words.
 void newSieve(OddSieve *sieve, std::uint32_t limit) {
@@ -83,17 +102,8 @@ void newSieve(OddSieve *sieve, std::uint32_t limit) {
   sieve->words = mpAlloc(sieve->count);
   sieve->limit = limit;
   Digit *w = sieve->words;
-  // The odd multiples of 3, 5 and 7 (2i + 1 = 0 mod p: i = (p - 1)/2 mod p)
-  // repeat with period 105 in the index, and 105 words hold 32 periods, so
-  // one pattern of 105 words tiles the sieve. It holds no operand, so it
-  // needs no wipe.
-  Digit pattern[105] = {};
-  for (std::uint32_t p = 3; p <= 7; p += 2) {
-    for (std::uint32_t i = (p - 1) / 2; i < 32 * 105; i += p)
-      pattern[i / 32] |= Digit{1} << (i % 32);
-  }
   for (std::uint32_t k = 0, r = 0; k < sieve->count; ++k, r = (r == 104 ? 0 : r + 1))
-    w[k] = pattern[r];
+    w[k] = sievePattern.words[r];
   // 3, 5 and 7 themselves are primes; 1 is not.
   w[0] = (w[0] & ~Digit{0xe}) | 1u;
   // The primes from 11 on, their odd multiples from p * p: index p*p/2 on,

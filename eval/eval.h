@@ -76,7 +76,8 @@ int parseNumber(const char **cursor, QnInt **result);
 // result distinct from n and m.
 void productRange(QnInt *result, QnInt *n, QnInt *m);
 
-// result = n!; status 1 (result zero) when n < 0.
+// result = n!; status 1 (result zero) when n < 0. factorialBySwing from
+// n = factorialSwingCutoff on, productRange below it.
 int calcFactorial(QnInt *result, int n);
 
 // result = n choose k; status 1 (result zero) when k > n or k < 0.
