@@ -60,7 +60,7 @@ enum Operation {
   opPermutations,       // permutations(10^6, n)
   opBinomial,           // binomial(10^6, n)
   opBinomialRatio,      // binomial(64 n, 64): n is the ratio n / s
-  opPermutationsScale,  // permutations(2^24 / n, 4096): n is k^2 / n
+  opPermutationsScale,  // permutations(1024 n, 32 n): n is k^2 / n
   opFactorial,          // factorial(n)
   opMemoryBound         // not a timing
 };
@@ -138,7 +138,7 @@ const Entry kEntries[] = {
   {"permutationsSieveLimit", &permutationsSieveLimit, opMemoryBound, fromOn, 0, 0,
    {nullptr, nullptr}, "n"},
   {"permutationsPrimesScale", &permutationsPrimesScale, opPermutationsScale, fromOn, 8, 1024,
-   {nullptr, nullptr}, "k^2 / n, for k = 4096"},
+   {nullptr, nullptr}, "k^2 / n, for n = 32 k"},
   {"factorialSwingCutoff", &factorialSwingCutoff, opFactorial, fromOn, 2, 2000,
    {nullptr, nullptr}, "n"},
 };
@@ -239,7 +239,7 @@ void runOnce(Operation operation, std::uint32_t n, Operands *o) {
       calcBinomial(o->qq, static_cast<int>(64 * n), 64);
       break;
     case opPermutationsScale:
-      calcPermutations(o->qq, static_cast<int>((1u << 24) / n), 4096);
+      calcPermutations(o->qq, static_cast<int>(1024 * n), static_cast<int>(32 * n));
       break;
     case opFactorial:
       calcFactorial(o->qq, static_cast<int>(n));

@@ -28,6 +28,17 @@ bool hasSmallValue(const QnInt *x, Digit c) {
   return x->digits[0] == c;
 }
 
+// The permutations' prime path pays where k^2 / n is at least
+// permutationsPrimesScale: ratio = floor(n / k) with ratio * scale <= k.
+// With ratio <= k < 2^31 and scale < 2^16 the product stays below 2^32
+// (ratio < 2^15 when k >= 2^16, ratio < 2^16 otherwise). Scale 0 takes it
+// always.
+bool primesFitPermutations(std::uint32_t ratio, std::uint32_t k) {
+  if (permutationsPrimesScale == 0)
+    return true;
+  return ratio <= k && permutationsPrimesScale < 65536u && ratio * permutationsPrimesScale <= k;
+}
+
 }  // namespace
 
 void productRange(QnInt *result, QnInt *n, QnInt *m) {
@@ -139,8 +150,7 @@ int calcPermutations(QnInt *result, int n, int k) {
   const std::uint32_t steps = static_cast<std::uint32_t>(k);
   if (steps >= permutationsTreeCutoff && steps != 0) {
     if (static_cast<std::uint32_t>(n) <= permutationsSieveLimit &&
-        (permutationsPrimesScale == 0 ||
-         static_cast<std::uint32_t>(n) / steps <= steps / permutationsPrimesScale)) {
+        primesFitPermutations(static_cast<std::uint32_t>(n) / steps, steps)) {
       permutationsByPrimes(result, n, k);
     } else {
       permutationsByTree(result, n, k);

@@ -52,10 +52,12 @@
 // across it.
 // permutationsPrimesScale, in k^2 / n: the sieve and the layers cost about
 // n operations whatever k is, the tree of the factors grows with k. Timing
-// both for n = 10^3 .. 10^7 and n/k = 2 .. 1024 put the crossing at k of
-// about 330 (n = 10^3), 830 (10^4), 3300 (10^5) and 10^4 (10^6): k^2 / n
-// between 70 and 120, so the primes from n / k <= k / 128 on; at n/k = 2
-// they are 1.2 (n = 10^3) to 2.8 (n = 10^7) times faster.
+// both (BM_permutationsTree, BM_permutationsPrimes) for n = 10^3 .. 10^7
+// and n/k = 2 .. 1024 put the crossing at k of about 330 (n = 10^3), 830
+// (10^4), 3300 (10^5) and 10^4 (10^6), k^2 / n between 70 and 120; the
+// calibration program, at n = 32 k, puts it near 200. 128 lies between;
+// near the crossing the two paths are within 25 % of each other, and at
+// n/k = 2 the primes are 1.2 (n = 10^3) to 2.8 (n = 10^7) times faster.
 // factorialSwingCutoff, in n: timing both paths (bench_combinatorics
 // BM_factorialRange, BM_factorialSwing) for n = 2 .. 2000 found the swing
 // 3 to 12 times faster at every n: the range product makes four objects per

@@ -26,7 +26,8 @@
   /* Unit: n. The largest n whose primes permutationsByPrimes sieves; a      */                   \
   /* memory bound, as binomialSieveLimit.                                     */                   \
   X(permutationsSieveLimit, 1u << 27)                                                              \
-  /* Unit: k^2 / n. permutationsByPrimes where n / k <= k / this (0: always), */                   \
+  /* Unit: k^2 / n. permutationsByPrimes where floor(n/k) * this <= k       */                   \
+  /* (0: always; values of 2^16 and more: never),                            */                    \
   /* else permutationsByTree. calibrate permutationsPrimesScale;              */                   \
   /* bench_combinatorics BM_permutationsTree, BM_permutationsPrimes           */                   \
   X(permutationsPrimesScale, 128)                                                                  \
