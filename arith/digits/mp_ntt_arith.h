@@ -271,6 +271,10 @@ struct PortableLanes {
   static V reverse(V x) {
     return x;
   }
+  // The lanes of x moved up by one, the top lane of `before` in lane 0.
+  static V shiftIn(V before, V) {
+    return before;
+  }
   // 1 where x >= y, else 0.
   static V atLeast(V x, V y) {
     return x >= y ? 1.0 : 0.0;
@@ -381,6 +385,10 @@ struct Avx2Lanes {
   }
   static inline V reverse(V x) {
     return _mm256_permute4x64_pd(x, 0x1b);
+  }
+  static inline V shiftIn(V before, V x) {
+    return _mm256_blend_pd(_mm256_permute4x64_pd(x, 0x93), _mm256_permute4x64_pd(before, 0x93),
+                           0x1);
   }
   static inline V atLeast(V x, V y) {
     return _mm256_and_pd(_mm256_cmp_pd(x, y, _CMP_GE_OQ), _mm256_set1_pd(1.0));
