@@ -417,11 +417,14 @@ void splitExact(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t 
   // Both halves are below P(level-1): the right one is kept in at most its
   // length while the left one is written.
   std::uint32_t n = used < table->length[level - 1] ? used : table->length[level - 1];
+  Digit *left = mpAlloc(n);
   Digit *right = mpAlloc(n);
+  mpCopy(left, quotient, n);
   mpCopy(right, remainder, n);
   mpFree(remainder, used);
-  writeFixed(out, quotient, n, level - 1, table);
   mpFree(quotient, used);
+  writeFixed(out, left, n, level - 1, table);
+  mpFree(left, n);
   writeFixed(out + (kChunkChars << (level - 1)), right, n, level - 1, table);
   mpFree(right, n);
 }
@@ -709,6 +712,15 @@ std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits, PowerTa
   Digit *kept = mpAlloc(n);
   mpCopy(kept, remainder, n);
   mpFree(remainder, used);
+  // The top power has no further use when no subtree starts from its
+  // reciprocal (writeFixed then splits the remainder by P(k-1)): nothing
+  // below reads it or its odd part again.
+  if (k + 1 == table->levels && table->scaled[k] == nullptr) {
+    mpFree(table->power[k], table->allocated[k]);
+    mpFree(table->odd[k], table->oddAllocated[k]);
+    table->power[k] = nullptr;
+    table->odd[k] = nullptr;
+  }
   writeFixed(out + written, kept, n, k, table);
   mpFree(kept, n);
   return written + (kChunkChars << k);
