@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 // The C runtime starts the standard streams in text mode, which writes each
-// "\n" as "\r\n". The program's output is specified byte for byte with "\n"
+// "\n" as "\r\n". The program writes its output byte for byte with "\n"
 // line ends, the same as on other systems; the console shows either form the
 // same way, and a file or pipe then gets exactly the bytes written.
 void platformStartOutput() {
