@@ -7,7 +7,8 @@
 // leaves are multiplied by single-digit steps, and then each level of the
 // tree multiplies neighbouring runs, so the large multiplications see
 // operands of about equal size, where the fast multiplication pays. The tree
-// works in two arrays of one Digit per leaf and allocates nothing per node.
+// works in the leaves' array and one more array of the runs' digits, and
+// allocates nothing per node.
 //
 // factorial(n) = 2^(n - popcount(n)) * odd(n), odd(n) the odd part of n!,
 // by the prime swing. With swing(m) = m! / floor(m/2)!^2,
@@ -28,6 +29,13 @@
 // against s, the smaller of k and n - k, the sieve would cost more than the
 // product, and the binomial is instead the exact quotient of two products,
 // (n-s+1) * ... * n / s!.
+//
+// permutations(n, k) = (n-k+1) * ... * n. Where k^2 / n is large, as a
+// product of prime powers: e_p counts the multiples of p, p^2, ... among the
+// factors; the primes whose e_p has bit i set form layer i, each layer is
+// one product tree, and the layers are combined from the highest bit down,
+// x = x^2 * layer, so the small primes' high powers come from squaring.
+// Elsewhere as the tree of the factors' odd parts, shifted once.
 //
 // The primes come from one sieve of Eratosthenes over the odd numbers.
 // Work arrays come from mpAlloc and go back through mpFree (wiped).
@@ -59,10 +67,10 @@
 // near the crossing the two paths are within 25 % of each other, and at
 // n/k = 2 the primes are 1.2 (n = 10^3) to 2.8 (n = 10^7) times faster.
 // factorialSwingCutoff, in n: timing both paths (bench_combinatorics
-// BM_factorialRange, BM_factorialSwing) for n = 2 .. 2000 found the swing
-// 3 to 12 times faster at every n: the range product makes four objects per
-// node, and for n < 3 the swing is a single copy. So from 0 on; the range
-// product stays as the reference.
+// BM_factorialRange, BM_factorialSwing, and calibrate factorialSwingCutoff)
+// for n = 2 .. 2000 found the swing 3 to 25 times faster at every n: the range product makes four
+// objects per node, and for n < 3 the swing is a single copy. So from 0 on; the range product stays
+// as the reference.
 
 namespace {
 
@@ -193,7 +201,7 @@ std::uint32_t countPrimes(const OddSieve *sieve, std::uint32_t bound) {
 // ---------------------------------------------------------------------------
 
 // Digits whose product is wanted, each a product of several factors packed
-// while it fits in 32 bits. capacity is fixed by the caller.
+// while it fits in 32 bits. The array grows when it is full.
 struct LeafList {
   Digit *leaves;
   std::uint32_t count;
@@ -398,7 +406,7 @@ void appendOddSwing(LeafList *list, const OddSieve *sieve, std::uint32_t m) {
     Digit power = 1;
     for (; q > 0; q /= p) {
       if (q & 1u)
-        power *= p;  // a product of distinct p^i <= m, so below 2^31
+        power *= p;  // p^e, e at most the number of powers p^i <= m: p^e <= m < 2^31
     }
     if (power != 1)
       appendFactor(list, power);
@@ -579,7 +587,7 @@ void binomialByPrimes(QnInt *result, int n, int k) {
     Digit power = 1;
     for (std::uint32_t a = un / p, b = small / p, c = large / p; a > 0; a /= p, b /= p, c /= p) {
       if (a - b - c != 0)
-        power *= p;  // a product of distinct p^i <= n, so below 2^31
+        power *= p;  // p^e, e at most the number of powers p^i <= n: p^e <= n < 2^31
     }
     if (power != 1)
       appendFactor(&list, power);
