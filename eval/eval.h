@@ -34,11 +34,15 @@ constexpr int maxNestingDepth = 10000;
 
 // The stack kept free below the deepest level: for the arithmetic, the
 // conversion and the allocator called from there, the messages, and the
-// guard pages at the end of the stack. The whole program, from its start to
-// the deepest call of factorial(300000) or of a division of 10^5-digit
-// numbers, runs in 16 KB of stack (g++ -O2 and -O1 with AddressSanitizer);
-// four times that leaves room for other compilers and for the system's
-// message box on Windows.
+// guard pages at the end of the stack. Measured as the least stack limit
+// (setrlimit, in whole KiB) under which the program still prints the value,
+// less the limit that `permulex -q 1` needs (16 KiB, the arguments, the
+// environment and the program's start): factorial(300000), factorial(10^6),
+// binomial(200000, 100000), products of 2,000 and 100,000 decimal digits
+// and divisions of 10^4 and 10^5 digits take at most 24 KB more (g++ -O2; the
+// product on doubles alone has a 24 KB frame of column sums) and 31 KB more
+// with g++ -O1 and AddressSanitizer. The reserve is twice the larger figure,
+// room for other compilers and for the system's message box on Windows.
 constexpr std::uint32_t nestingStackReserve = 64 * 1024;
 
 // expression: term { ('+' | '-') term }. Operators apply left to right as
