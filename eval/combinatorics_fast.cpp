@@ -225,10 +225,15 @@ void freeLeafList(LeafList *list) {
 // array, so that the old one is wiped).
 void appendFactor(LeafList *list, Digit factor) {
   if (list->count > 0) {
-    Digit p[2];
-    mpDigitProduct(p, list->leaves[list->count - 1], factor);
-    if (p[1] == 0) {
-      list->leaves[list->count - 1] = p[0];
+    // Does last * factor fit in 32 bits? Both are below 2^32, so the
+    // product is below 2^64 and the double product is it rounded to 53
+    // bits. A product below 2^32 is exact in a double; one at or above
+    // 2^32 rounds to a double at or above 2^32, since 2^32 is a double and
+    // rounding keeps order. So the comparison is exact, and then the
+    // 32-bit product is the whole product.
+    Digit last = list->leaves[list->count - 1];
+    if (static_cast<double>(last) * static_cast<double>(factor) < 4294967296.0) {
+      list->leaves[list->count - 1] = last * factor;
       return;
     }
   }
