@@ -124,6 +124,20 @@ TEST_F(FastCombinatorics, FastPathsMatchRunningProductsInValueAndCount) {
   }
 }
 
+// Leaves are packed while the product fits in 32 bits. Of the odd parts:
+// 65537 * 65535 is 2^32 - 1 exactly (65536 between them leaves only its
+// twos); 92681 * 46341 = 2^32 - 37075 fits, 46341 * 92683 = 2^32 + 55607
+// does not.
+TEST_F(FastCombinatorics, LeavesPackUpToTheLastValueOfADigit) {
+  permutationsTreeCutoff = 0;
+  permutationsSieveLimit = 0;  // the tree of the factors
+  for (auto [n, k] : {std::pair<int, int>{65537, 3}, {92682, 2}, {92683, 2}, {92683, 3}}) {
+    SCOPED_TRACE("n = " + std::to_string(n) + ", k = " + std::to_string(k));
+    Value tree = run(calcPermutations, n, k);
+    EXPECT_EQ(tree.digits, gmpPermutations(static_cast<unsigned>(n), static_cast<unsigned>(k)));
+  }
+}
+
 TEST_F(FastCombinatorics, RangeErrorsAreUnchanged) {
   permutationsTreeCutoff = 0;
   binomialFastCutoff = 0;
