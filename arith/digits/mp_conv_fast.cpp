@@ -68,15 +68,15 @@ const std::uint32_t kMinGuard = 3;
 // P(0) .. P(levels - 1), each trimmed to its significant digits, and the
 // scaled reciprocals of those needed so far.
 struct PowerTable {
-  Digit *power[kMaxLevels];
-  std::uint32_t length[kMaxLevels];     // significant digits of power[k]
-  std::uint32_t allocated[kMaxLevels];  // digits allocated for power[k]
-  // odd[k] = 5^(9 * 2^k), so that P(k) = odd[k] * 2^(9 * 2^k): the products
-  // by a power multiply by its odd part, about 30% shorter, and shift.
+  // Only the odd parts are kept: odd[k] = 5^(9 * 2^k), so that P(k) =
+  // odd[k] * 2^(9 * 2^k). The products by a power multiply by its odd part,
+  // about 30% shorter, and shift; a division by P(k) forms it for the
+  // moment (makePower).
+  std::uint32_t length[kMaxLevels];  // significant digits of P(k)
   Digit *odd[kMaxLevels];
   std::uint32_t oddLength[kMaxLevels];     // significant digits of odd[k]
   std::uint32_t oddAllocated[kMaxLevels];  // digits allocated for odd[k]
-  // scaled[k]: within three units of floor(2^(32(2 length[k] + 2 guard)) / power[k]),
+  // scaled[k]: within three units of floor(2^(32(2 length[k] + 2 guard)) / P(k)),
   // length[k] + 2 guard + 2 digits, or null while not yet needed.
   Digit *scaled[kMaxLevels];
   std::uint32_t guard;
@@ -97,15 +97,11 @@ struct PowerTable {
 
 void startPowers(PowerTable *table) {
   for (std::uint32_t k = 0; k < kMaxLevels; ++k) {
-    table->power[k] = nullptr;
     table->odd[k] = nullptr;
     table->scaled[k] = nullptr;
     table->prepared[k].store = nullptr;
   }
-  table->power[0] = mpAlloc(1);
-  table->power[0][0] = kChunkBase;
   table->length[0] = 1;
-  table->allocated[0] = 1;
   table->odd[0] = mpAlloc(1);
   table->odd[0][0] = 1953125u;  // 5^9
   table->oddLength[0] = 1;
@@ -113,6 +109,18 @@ void startPowers(PowerTable *table) {
   table->guard = kMinGuard;
   table->levels = 1;
   table->leafLevel = 0;
+}
+
+// P(k) = odd[k] * 2^(9 * 2^k) in a fresh array of length[k] digits, for
+// the divisions by it (release with mpFree(.., length[k])).
+Digit *makePower(const PowerTable *table, std::uint32_t k) {
+  std::uint32_t n = table->length[k];
+  std::uint32_t zeros = (kChunkChars << k) / 32;
+  Digit *power = mpAlloc(n);
+  std::uint32_t copied = n - zeros < table->oddLength[k] ? n - zeros : table->oddLength[k];
+  mpCopy(power + zeros, table->odd[k], copied);
+  mpShiftLeft(power + zeros, power + zeros, (kChunkChars << k) % 32, n - zeros);
+  return power;
 }
 
 // Makes scaled[k], and every scaled[j] below it that is missing. With
@@ -151,7 +159,8 @@ void scaledReciprocal(PowerTable *table, std::uint32_t k) {
     Digit *quotient = mpAlloc(e + 1);
     Digit *remainder = mpAlloc(e + 1);
     power[e] = 1;
-    mpDivideFast(quotient, remainder, power, e + 1, table->power[0], 1);
+    const Digit chunkBase = kChunkBase;
+    mpDivideFast(quotient, remainder, power, e + 1, &chunkBase, 1);
     mpCopy(nu, quotient, room);
     mpFree(remainder, e + 1);
     mpFree(quotient, e + 1);
@@ -176,8 +185,10 @@ void scaledReciprocal(PowerTable *table, std::uint32_t k) {
 
   // One Newton step from S with D = 2^(32(n+h)) - P(k) * S; the product
   // S * D is scaled down by 2h - 2g digits into nu's precision.
-  mpReciprocalNewtonStep(nu, room, l, table->power[k], n, estimate, estimateDigits, h,
+  Digit *power = makePower(table, k);
+  mpReciprocalNewtonStep(nu, room, l, power, n, estimate, estimateDigits, h,
                          2 * h - 2 * table->guard);
+  mpFree(power, n);
   mpFree(square, squareDigits);
 }
 
@@ -189,12 +200,13 @@ void divideByPower(Digit *q, Digit *r, const Digit *x, std::uint32_t ndigits, st
                    PowerTable *table) {
   scaledReciprocal(table, k);
   std::uint32_t n = table->length[k];
-  mpDivideByReciprocal(q, r, x, ndigits, table->power[k], table->scaled[k] + 2 * table->guard, n);
+  Digit *power = makePower(table, k);
+  mpDivideByReciprocal(q, r, x, ndigits, power, table->scaled[k] + 2 * table->guard, n);
+  mpFree(power, n);
 }
 
-// Appends P(levels) = P(levels-1)^2 to the table.
-// The odd part is squared (odd[k+1] = odd[k]^2) and the power made from it
-// by a shift of 9 * 2^(k+1) bits.
+// Appends level `levels`: odd[k+1] = odd[k]^2, and the length of P(k+1),
+// whose bits are those of the odd part and 9 * 2^(k+1) more.
 void appendSquaredPower(PowerTable *table) {
   std::uint32_t last = table->levels - 1;
   std::uint32_t next = last + 1;
@@ -204,14 +216,8 @@ void appendSquaredPower(PowerTable *table) {
   table->odd[next] = square;
   table->oddAllocated[next] = 2 * oddLength;
   table->oddLength[next] = mpSignificantDigits(square, 2 * oddLength);
-  std::uint32_t bits = kChunkChars << next;
-  std::uint32_t room = table->oddLength[next] + bits / 32 + 1;
-  Digit *power = mpAlloc(room);
-  mpCopy(power + bits / 32, square, table->oddLength[next]);
-  mpShiftLeft(power + bits / 32, power + bits / 32, bits % 32, room - bits / 32);
-  table->power[next] = power;
-  table->allocated[next] = room;
-  table->length[next] = mpSignificantDigits(power, room);
+  std::uint32_t bits = mpBitLength(square, table->oddLength[next]) + (kChunkChars << next);
+  table->length[next] = (bits + 31) / 32;
   table->levels = next + 1;
 }
 
@@ -248,7 +254,6 @@ void freePowers(PowerTable *table) {
     if (table->scaled[k] != nullptr) {
       mpFree(table->scaled[k], table->length[k] + 2 * table->guard + 2);
     }
-    mpFree(table->power[k], table->allocated[k]);
     mpFree(table->odd[k], table->oddAllocated[k]);
   }
   table->levels = 0;
@@ -361,7 +366,8 @@ void planTree(PowerTable *table) {
   table->shift[leaf] = 0;
   std::uint32_t guard = kMinGuard;
   for (std::uint32_t k = leaf + 1; k < table->levels; ++k) {
-    std::uint32_t bits = mpBitLength(table->power[k - 1], table->length[k - 1]);
+    std::uint32_t bits = mpBitLength(table->odd[k - 1], table->oddLength[k - 1]) +
+                         (kChunkChars << (k - 1));  // of P(k-1)
     table->shift[k] = (bits + kErrorBits + 1 + 31) / 32;
     table->precision[k] = table->precision[k - 1] + table->shift[k];
     std::uint32_t over = table->precision[k] - table->length[k];
@@ -449,7 +455,9 @@ bool valueFromFraction(Digit *x, const ScaledTree *tree, const char *out, const 
   std::uint32_t p = table->precision[k];
   std::uint32_t n = table->length[k];
   Digit *product = mpAlloc(p + n);
-  mpProduct(product, f, p, table->power[k], n);
+  Digit *power = makePower(table, k);
+  mpProduct(product, f, p, power, n);
+  mpFree(power, n);
   bool settled = true;
   mpCopy(x, product + p, n);
   if (lastOfSubtree(tree, out, k)) {
@@ -686,9 +694,14 @@ std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits, PowerTa
   // below P(k), so the left part needs smaller powers only. A two-digit
   // value is above P(0) = 10^9, so k exists.
   std::uint32_t k = table->levels - 1;
-  while (table->length[k] > used ||
-         (table->length[k] == used && mpCompare(table->power[k], x, used) > 0)) {
-    --k;
+  Digit *power = nullptr;
+  for (;; --k) {
+    if (table->length[k] > used)
+      continue;
+    power = makePower(table, k);
+    if (table->length[k] < used || mpCompare(power, x, used) <= 0)
+      break;
+    mpFree(power, table->length[k]);
   }
   Digit *quotient = mpAlloc(used);
   Digit *remainder = mpAlloc(used);
@@ -700,10 +713,11 @@ std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits, PowerTa
   // this choice took its conversion from 4.0 to 3.8 s.
   std::uint32_t quotientDigits = used - table->length[k] + 1;
   if (4 * quotientDigits <= table->length[k]) {
-    mpDivideFast(quotient, remainder, x, used, table->power[k], table->length[k]);
+    mpDivideFast(quotient, remainder, x, used, power, table->length[k]);
   } else {
     divideByPower(quotient, remainder, x, used, k, table);
   }
+  mpFree(power, table->length[k]);
   // The quotient goes before the remainder is written; the remainder is
   // kept in length[k] digits (it is below P(k)).
   std::uint32_t written = writeTop(out, quotient, used, table);
@@ -716,9 +730,7 @@ std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits, PowerTa
   // reciprocal (writeFixed then splits the remainder by P(k-1)): nothing
   // below reads it or its odd part again.
   if (k + 1 == table->levels && table->scaled[k] == nullptr) {
-    mpFree(table->power[k], table->allocated[k]);
     mpFree(table->odd[k], table->oddAllocated[k]);
-    table->power[k] = nullptr;
     table->odd[k] = nullptr;
   }
   writeFixed(out + written, kept, n, k, table);
