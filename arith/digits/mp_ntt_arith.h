@@ -287,9 +287,9 @@ struct PortableLanes {
   static V loadDigits(const std::uint32_t *u) {
     return static_cast<double>(u[0]);
   }
-  // out[0] = x, for an integer in [0, 2^32).
-  static void storeDigits(std::uint32_t *out, V x) {
-    out[0] = static_cast<std::uint32_t>(x);
+  // out[0] = x - 2^52, for an integer x in [2^52, 2^52 + 2^32).
+  static void storeBiasedDigits(std::uint32_t *out, V x) {
+    out[0] = static_cast<std::uint32_t>(x - 4503599627370496.0);
   }
   // out[0] = even, out[1] = odd, for integers in [0, 2^32).
   static void storeDigitPairs(std::uint32_t *out, V even, V odd) {
@@ -404,11 +404,13 @@ struct Avx2Lanes {
     d = _mm_xor_si128(d, _mm_set1_epi32(static_cast<int>(0x80000000u)));
     return _mm256_add_pd(_mm256_cvtepi32_pd(d), _mm256_set1_pd(2147483648.0));
   }
-  // out[k] = lane k of x, for integers in [0, 2^32).
-  static inline void storeDigits(std::uint32_t *out, V x) {
-    __m128i d = _mm256_cvttpd_epi32(_mm256_sub_pd(x, _mm256_set1_pd(2147483648.0)));
-    d = _mm_xor_si128(d, _mm_set1_epi32(static_cast<int>(0x80000000u)));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), d);
+  // out[k] = lane k of x - 2^52, for integers x in [2^52, 2^52 + 2^32):
+  // there the double's 52 mantissa bits are x - 2^52, and the low 32 of
+  // them (the low half of each lane) are taken as they are.
+  static inline void storeBiasedDigits(std::uint32_t *out, V x) {
+    __m256i d = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(x),
+                                            _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(d));
   }
   // out[2k] = lane k of even, out[2k+1] = lane k of odd, for integers in
   // [0, 2^32): each goes through the signed conversion as d - 2^31.
