@@ -22,8 +22,9 @@
 // at or near it, rounded, and where the two methods stay within a few per
 // cent over a range, anywhere in it.
 //
-// Two entries are memory bounds rather than timings (mpNttSplitDigits,
-// binomialSieveLimit); for those the program prints how they are measured.
+// Some entries are memory bounds rather than timings (mpNttSplitDigits,
+// the sieve limits, factorialPiecesDigits); for those the program prints how
+// they are measured.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -141,6 +142,8 @@ const Entry kEntries[] = {
    {nullptr, nullptr}, "k^2 / n, for n = 32 k"},
   {"factorialSwingCutoff", &factorialSwingCutoff, opFactorial, fromOn, 2, 2000,
    {nullptr, nullptr}, "n"},
+  {"factorialPiecesDigits", &factorialPiecesDigits, opMemoryBound, fromOn, 0, 0,
+   {nullptr, nullptr}, "digits of a halving's product"},
 };
 // clang-format on
 
