@@ -23,7 +23,7 @@
 // cent over a range, anywhere in it.
 //
 // Some entries are memory bounds rather than timings (mpNttSplitDigits,
-// the sieve limits, factorialPiecesDigits); for those the program prints how
+// the sieve limits, factorialLeanDigits); for those the program prints how
 // they are measured.
 #include <chrono>
 #include <cstdint>
@@ -142,7 +142,7 @@ const Entry kEntries[] = {
    {nullptr, nullptr}, "k^2 / n, for n = 32 k"},
   {"factorialSwingCutoff", &factorialSwingCutoff, opFactorial, fromOn, 2, 2000,
    {nullptr, nullptr}, "n"},
-  {"factorialPiecesDigits", &factorialPiecesDigits, opMemoryBound, fromOn, 0, 0,
+  {"factorialLeanDigits", &factorialLeanDigits, opMemoryBound, fromOn, 0, 0,
    {nullptr, nullptr}, "digits of a halving's product"},
 };
 // clang-format on

@@ -453,34 +453,12 @@ void multiplyByLeaves(Number *x, LeafList *list) {
   *x = product;
 }
 
-// *w = u * v into a new array, u and v kept, u cut into three pieces that
-// are multiplied by v one after another, so that each transform has about
-// half the points of the whole product's. The first piece goes straight
-// into w; before each later one the vdigits digits of the sum so far where
-// it lands are set aside (the only memory beyond w) and added back after.
-void multiplyInPieces(Number *w, const Number *u, const Number *v) {
-  const std::uint32_t piece = (u->count + 2) / 3;
+// multiplyNumbers by mpProductLean: the same digits, with about half the
+// transform memory at once.
+void multiplyLean(Number *w, const Number *u, const Number *v) {
   w->room = u->count + v->count;
   w->digits = mpAlloc(w->room);
-  Digit *saved = mpAlloc(v->count);
-  mpProduct(w->digits, u->digits, piece, v->digits, v->count);
-  for (std::uint32_t offset = piece; offset < u->count; offset += piece) {
-    const std::uint32_t length = u->count - offset < piece ? u->count - offset : piece;
-    Digit *at = w->digits + offset;
-    // The sum so far has offset + v->count digits; with this piece it stays
-    // below B^(offset + length + v->count), so no carry leaves the piece.
-    mpCopy(saved, at, v->count);
-    if (length >= v->count)
-      mpProduct(at, u->digits + offset, length, v->digits, v->count);
-    else
-      mpProduct(at, v->digits, v->count, u->digits + offset, length);
-    Digit carry = mpAdd(at, at, saved, v->count);
-    for (std::uint32_t i = v->count; carry != 0 && i < length + v->count; ++i) {
-      at[i] += carry;
-      carry = at[i] < carry ? 1u : 0u;
-    }
-  }
-  mpFree(saved, v->count);
+  mpProductLean(w->digits, u->digits, u->count, v->digits, v->count);
   w->count = mpSignificantDigits(w->digits, w->room);
 }
 
@@ -495,8 +473,8 @@ void squareTimes(Number *x, Number *s) {
     Number inner;
     multiplyNumbers(&inner, x, s);
     freeNumber(s);
-    if (inner.count + x->count >= factorialPiecesDigits && inner.count >= 3)
-      multiplyInPieces(&product, &inner, x);
+    if (inner.count + x->count >= factorialLeanDigits)
+      multiplyLean(&product, &inner, x);
     else
       multiplyNumbers(&product, &inner, x);
     freeNumber(&inner);

@@ -36,9 +36,9 @@
   /* BM_factorialRange, BM_factorialSwing                                     */                   \
   X(factorialSwingCutoff, 0)                                                                       \
   /* Unit: digits of x * (x * s), a halving's product. From this size it is   */                   \
-  /* made in three pieces (a peak-memory bound, not a timing: the pieces'     */                   \
-  /* transforms have half the points; bench/results combinatorics memory)     */                   \
-  X(factorialPiecesDigits, 1u << 18)
+  /* made by mpProductLean (a peak-memory bound, not a timing: about half the */                   \
+  /* transform memory in about the same time; bench/results combinatorics)    */                   \
+  X(factorialLeanDigits, 1u << 18)
 // clang-format on
 
 PERMULEX_EVAL_TUNABLES(PERMULEX_DECLARE_TUNABLE)

@@ -213,17 +213,17 @@ TEST_F(FastCombinatorics, FactorialBySwingMatchesRangeProductAndGmp) {
       mpNttSplitDigits = 64;
       squareFirst = run(factorialOf, n, 0);
     }
-    Value inPieces;
+    Value lean;
     {
-      // Every halving's product made in three pieces.
-      testing_support::TunableGuard piecesEarly;
-      factorialPiecesDigits = 0;
-      inPieces = run(factorialOf, n, 0);
+      // Every halving's product by mpProductLean.
+      testing_support::TunableGuard leanEarly;
+      factorialLeanDigits = 0;
+      lean = run(factorialOf, n, 0);
     }
     EXPECT_EQ(swing.status, 0);
     EXPECT_EQ(swing.digits, range.digits);
     EXPECT_EQ(squareFirst.digits, range.digits);
-    EXPECT_EQ(inPieces.digits, range.digits);
+    EXPECT_EQ(lean.digits, range.digits);
     EXPECT_EQ(range.digits, gmpFactorial(static_cast<unsigned>(n)));
   }
 }

@@ -287,6 +287,47 @@ TEST_F(FastMultiplication, LargeProductsMatchGmp) {
   }
 }
 
+std::vector<Digit> leanProduct(const std::vector<Digit> &u, const std::vector<Digit> &v) {
+  return guarded(u.size() + v.size(), [&](Digit *w) {
+    mpProductLean(w, u.data(), static_cast<std::uint32_t>(u.size()), v.data(),
+                  static_cast<std::uint32_t>(v.size()));
+  });
+}
+
+// The lean product with the transform from two digits on, at totals on both
+// sides of each cyclic length n = 6 * 2^j (+ 4), so that k runs from 4 to
+// about n: random operands, u = B^n - 1 (u * v is 0 modulo B^n - 1, so the
+// cyclic product is 0 or B^n - 1 and H + L = B^n - 1 exactly), all ones,
+// squares, and operands it hands to mpProduct (a zero top digit, k above
+// the shorter count).
+TEST_F(FastMultiplication, LeanProductMatchesGmp) {
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(11);
+  setCutoffs({"NTT from 2", 2, 5, 2, 2, 5, 2, 2});
+  for (std::uint32_t n = 6; n <= 3072; n *= 2) {
+    for (std::uint32_t total : {n + 3, n + 4, n + 5, n + n / 3, 2 * n - 1, 2 * n + 3}) {
+      for (std::uint32_t ud : {total / 2, total - total / 3, n}) {
+        const std::uint32_t vd = total - ud;
+        SCOPED_TRACE(std::to_string(ud) + " x " + std::to_string(vd));
+        std::vector<Digit> u = randomDigits(rng, ud), v = randomDigits(rng, vd);
+        u.back() |= 1u;
+        v.back() |= 1u;
+        EXPECT_EQ(leanProduct(u, v), gmpProduct(u, v));
+        std::vector<Digit> ones(ud, 0xffffffffu), onesV(vd, 0xffffffffu);
+        EXPECT_EQ(leanProduct(ones, v), gmpProduct(ones, v));
+        EXPECT_EQ(leanProduct(ones, onesV), gmpProduct(ones, onesV));
+        EXPECT_EQ(leanProduct(u, u), gmpProduct(u, u));
+        v.back() = 0;
+        EXPECT_EQ(leanProduct(u, v), gmpProduct(u, v));
+      }
+    }
+  }
+  std::vector<Digit> longOne = randomDigits(rng, 900), shortOne = randomDigits(rng, 100);
+  longOne.back() |= 1u;
+  shortOne.back() |= 1u;
+  EXPECT_EQ(leanProduct(longOne, shortOne), gmpProduct(longOne, shortOne));
+}
+
 TEST_F(FastMultiplication, AllOnesAtTransformSizesMatchesClosedForm) {
   // (B^a - 1)(B^b - 1) = B^(a+b) - B^a - B^b + 1: the largest coefficients
   // the transform can meet, against a closed form.

@@ -130,6 +130,17 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits);
 void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                std::uint32_t vdigits);
 
+// mpProduct's digits in less memory, for a product that takes one transform:
+// u * v modulo B^n - 1 by a transform of n/2 points (n = 3 * 2^j * 2, the
+// largest with n <= udigits + vdigits - 4), and the low k = udigits +
+// vdigits - n digits of u * v by a product of u's and v's low k digits;
+// about the time of the one transform, whose padding it saves, and about
+// half its store at once. Where that does not apply (a top digit of u or v
+// zero, k above either count or above n, or no transform) it is mpProduct.
+// The same aliasing as mpProduct.
+void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                   std::uint32_t vdigits);
+
 // ---------------------------------------------------------------------------
 // Division (mp_div.cpp). Knuth's Algorithm D in base 2^32.
 // ---------------------------------------------------------------------------

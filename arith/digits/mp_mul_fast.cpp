@@ -501,6 +501,54 @@ void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
   mpFree(scratch, scratchDigits);
 }
 
+// With P = u * v = H B^n + L (L < B^n, H < B^k), W = P mod (B^n - 1) from
+// the cyclic product (0 <= W <= B^n - 1) and Lo = P mod B^k = L mod B^k:
+// S = H + L <= (B^k - 1) + (B^n - 1) < 2 (B^n - 1) for k <= n, and S is
+// congruent to W, so S = W + j (B^n - 1) with j in {0, 1} (j = -1 would
+// need S = 0, but P >= B^(udigits + vdigits - 2) >= B^n > 0 by the top
+// digits). Modulo B^k, S = H + Lo = W - j, so H = (W - Lo - j) mod B^k and
+// L = S - H = (W - H - j) mod B^n. With H0 = (W - Lo) mod B^k: j = 0 makes
+// H = H0, which is at least 1 (P >= B^n) and at most W (L = W - H0 >= 0);
+// j = 1 makes H = H0 - 1 mod B^k, and L = W + B^n - 1 - H < B^n needs
+// W <= H, so H0 >= 1 with W >= H0 rules j = 1 out. Hence j = 0 exactly when
+// H0 != 0 and W >= H0.
+void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                   std::uint32_t vdigits) {
+  const std::uint32_t total = udigits + vdigits;
+  std::uint32_t n = 0;
+  if (total >= 10) {
+    n = 6;
+    while (2 * n <= total - 4)
+      n *= 2;
+  }
+  const std::uint32_t k = total - n;
+  const std::uint32_t shorter = udigits < vdigits ? udigits : vdigits;
+  const std::uint32_t longer = total - shorter;
+  if (n == 0 || k > shorter || k > n || u[udigits - 1] == 0 || v[vdigits - 1] == 0 ||
+      mpChooseProduct(longer, shorter, u == v && udigits == vdigits) !=
+          (u == v && udigits == vdigits ? mpProductSquareNtt : mpProductNtt) ||
+      mpNttCyclicLength(n) != n) {
+    mpProduct(w, u, udigits, v, vdigits);
+    return;
+  }
+  assert(mpDisjoint(w, total, u, udigits) && mpDisjoint(w, total, v, vdigits));
+  // The low product goes where w's digits will go, its low k digits aside.
+  mpProduct(w, u, k, v, k);
+  Digit *low = mpAlloc(k);
+  mpCopy(low, w, k);
+  mpNttCyclicProduct(w, n, u, udigits, v, vdigits);  // w[n..n+4) scratch
+  Digit *high = w + n;
+  mpSubtract(high, w, low, k);  // H0
+  mpFree(low, k);
+  const bool wrapped = mpSignificantDigits(high, k) == 0 ||
+                       (mpSignificantDigits(w + k, n - k) == 0 && mpCompare(w, high, k) < 0);
+  if (wrapped)
+    mpSubtractDigitFrom(high, k, 1);
+  mpSubtractFrom(w, n, high, k);
+  if (wrapped)
+    mpSubtractDigitFrom(w, n, 1);
+}
+
 void mpSchoolbookSquare(Digit *w, const Digit *u, std::uint32_t ndigits) {
   assert(mpDisjoint(w, 2 * ndigits, u, ndigits));
   if (ndigits == 0)
