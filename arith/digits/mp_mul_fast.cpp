@@ -532,14 +532,25 @@ void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit 
     return;
   }
   assert(mpDisjoint(w, total, u, udigits) && mpDisjoint(w, total, v, vdigits));
-  // The low product goes where w's digits will go, its low k digits aside.
+  // The low product goes where w's digits will go, and its low k digits
+  // (Lo) where H will: four in `bottom`, since the cyclic product takes
+  // w[0..n+4), the rest at w[n+4..n+k), apart from w[4..k) as k <= n.
   mpProduct(w, u, k, v, k);
-  Digit *low = mpAlloc(k);
-  mpCopy(low, w, k);
-  mpNttCyclicProduct(w, n, u, udigits, v, vdigits);  // w[n..n+4) scratch
+  Digit bottom[4];
+  mpCopy(bottom, w, 4);
   Digit *high = w + n;
-  mpSubtract(high, w, low, k);  // H0
-  mpFree(low, k);
+  mpCopy(high + 4, w + 4, k - 4);
+  mpNttCyclicProduct(w, n, u, udigits, v, vdigits);
+  mpCopy(high, bottom, 4);
+  // H0 = (W - Lo) mod B^k in place of Lo, digit by digit from the bottom.
+  Digit borrow = 0;
+  for (std::uint32_t i = 0; i < k; ++i) {
+    const Digit lo = high[i];
+    const Digit d = w[i] - lo;
+    const Digit out = (w[i] < lo ? 1u : 0u) | (d < borrow ? 1u : 0u);
+    high[i] = d - borrow;
+    borrow = out;
+  }
   const bool wrapped = mpSignificantDigits(high, k) == 0 ||
                        (mpSignificantDigits(w + k, n - k) == 0 && mpCompare(w, high, k) < 0);
   if (wrapped)

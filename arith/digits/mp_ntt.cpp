@@ -17,7 +17,9 @@
 // backward transform (mp_ntt_transform.cpp). Then the Chinese remainder
 // step writes the digits.
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "arith/digits/mp_ntt.h"
 
@@ -118,23 +120,31 @@ void transformOperand(Transformed *t, double *base, const ntt::Plan &plan, bool 
 // no residues, by vdigits digits at v, or as u again for a square). That
 // sum must be below 2^(32 total). With a `table` (room for one prime's
 // roots and cubes), each prime's roots are built there as the prime comes,
-// and t's roots are not read: one table in memory instead of three.
+// and t's roots are not read: one table in memory instead of three. With
+// `wAsOther`, w (aligned for doubles, with room for 2 * plan.points digits)
+// holds v's transform until the Chinese remainder step writes w: one array
+// less in memory.
 void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_t coefficients,
                   const Digit *u, std::uint32_t udigits, const Transformed &t, const Digit *v,
-                  std::uint32_t vdigits, double *table, MpNttLanes lanes) {
+                  std::uint32_t vdigits, double *table, bool wAsOther, MpNttLanes lanes) {
   bool prepared = t.residue[0] != nullptr;
   bool square = !prepared && u == v && udigits == vdigits;
   const std::uint32_t n = plan.points;
+  const bool ownOther = !prepared && !square && !wAsOther;
   // The residues of the three primes (each with room for one position
   // more, which the Chinese remainder step uses) and, for a v not yet
   // transformed, one array for its transform; a double takes two digits'
   // room, and mpAlloc's memory suits doubles.
   const std::uint32_t stride = n + 4;
-  std::uint32_t doubles = 3 * stride + (prepared || square ? 0 : n);
+  std::uint32_t doubles = 3 * stride + (ownOther ? n : 0);
   Digit *store = mpAlloc(2 * doubles);
   double *base = reinterpret_cast<double *>(store);
   double *residue[ntt::primeCount] = {base, base + stride, base + 2 * stride};
-  double *other = prepared || square ? nullptr : base + 3 * stride;
+  double *other = nullptr;
+  if (ownOther)
+    other = base + 3 * stride;
+  else if (!prepared && !square)
+    other = reinterpret_cast<double *>(w);
   for (int k = 0; k < ntt::primeCount; ++k) {
     const ntt::Field f = ntt::field(ntt::primes[k]);
     ntt::Roots built;
@@ -162,15 +172,20 @@ void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uin
   mpFree(store, 2 * doubles);
 }
 
-// convolveWith for two operands given by their digits.
+// convolveWith for two operands given by their digits; w holds v's
+// transform where it has the room and the alignment for it.
 void convolve(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_t coefficients,
               const Digit *u, std::uint32_t udigits, const Digit *v, std::uint32_t vdigits,
               MpNttLanes lanes) {
   std::uint32_t doubles = plan.m + plan.m / 2;
   Digit *store = mpAlloc(2 * doubles);
   Transformed t = {};
+  void *at = w;
+  std::size_t room = sizeof(Digit) * static_cast<std::size_t>(total);
+  const bool wAsOther = total / 2 >= plan.points &&
+                        std::align(alignof(double), sizeof(double) * plan.points, at, room) == w;
   convolveWith(w, total, plan, coefficients, u, udigits, t, v, vdigits,
-               reinterpret_cast<double *>(store), lanes);
+               reinterpret_cast<double *>(store), wAsOther, lanes);
   mpFree(store, 2 * doubles);
 }
 
@@ -262,7 +277,8 @@ void convolvePrepared(Digit *w, std::uint32_t total, std::uint32_t coefficients,
   Transformed t;
   transformOperand(&t, reinterpret_cast<double *>(v->store), plan, true, nullptr, 0, false,
                    mpNttBestLanes());
-  convolveWith(w, total, plan, coefficients, u, udigits, t, nullptr, 0, nullptr, mpNttBestLanes());
+  convolveWith(w, total, plan, coefficients, u, udigits, t, nullptr, 0, nullptr, false,
+               mpNttBestLanes());
 }
 
 }  // namespace
