@@ -65,6 +65,12 @@ ntt::Plan planFor(std::uint32_t coefficients) {
   return plan;
 }
 
+// The coefficients of the product of udigits and vdigits digits (not both
+// zero), two digits a point: pu + pv - 1.
+std::uint32_t productCoefficients(std::uint32_t udigits, std::uint32_t vdigits) {
+  return (udigits + 1) / 2 + (vdigits + 1) / 2 - 1;
+}
+
 }  // namespace
 
 namespace {
@@ -209,7 +215,7 @@ void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, cons
     mpSetZero(w, total);
     return;
   }
-  std::uint32_t coefficients = (udigits + 1) / 2 + (vdigits + 1) / 2 - 1;
+  std::uint32_t coefficients = productCoefficients(udigits, vdigits);
   convolve(w, total, planFor(coefficients), coefficients, u, udigits, v, vdigits, lanes);
 }
 
@@ -246,7 +252,7 @@ void mpNttCyclicProduct(Digit *w, std::uint32_t n, const Digit *u, std::uint32_t
 }
 
 std::uint32_t mpNttProductPoints(std::uint32_t udigits, std::uint32_t vdigits) {
-  return planFor((udigits + 1) / 2 + (vdigits + 1) / 2 - 1).points;
+  return planFor(productCoefficients(udigits, vdigits)).points;
 }
 
 void mpNttPrepare(MpNttPrepared *prepared, std::uint32_t points, const Digit *v,
@@ -302,7 +308,7 @@ void mpNttProductPrepared(Digit *w, const Digit *u, std::uint32_t udigits, const
     mpSetZero(w, total);
     return;
   }
-  std::uint32_t coefficients = (udigits + 1) / 2 + (v->vdigits + 1) / 2 - 1;
+  std::uint32_t coefficients = productCoefficients(udigits, v->vdigits);
   assert(coefficients <= v->points && total <= mpNttMaxDigits);
   convolvePrepared(w, total, coefficients, u, udigits, v);
 }
