@@ -22,14 +22,6 @@ std::uint32_t decimalLengthBound(std::uint32_t n) {
   return 9 * n + 2 * n / 3 + 2;
 }
 
-// Overwrites count bytes, last first, where the optimiser cannot drop it,
-// as every buffer of the program is before it is released.
-void wipeLine(unsigned char *line, std::uint32_t count) {
-  volatile unsigned char *p = line;
-  for (std::uint32_t i = count; i > 0; --i)
-    p[i - 1] = 0;
-}
-
 // The result line, "<text>=" (left out in quiet mode), the decimal value and
 // a newline, put together whole before any of it is written: running out of
 // memory in the conversion then leaves standard output empty. It goes out in
@@ -58,8 +50,8 @@ int writeResultLine(const char *text, QnInt *result) {
   }
   value[length] = '\n';
   std::fwrite(line, 1, echo + length + 1, stdout);
-  wipeLine(line, size);
-  std::free(line);
+  // Wiped before release, as every buffer of the program is.
+  mpFreeBytes(line, size);
   return finishOutput(0);
 }
 
