@@ -367,8 +367,7 @@ void storeShifted(QnInt *result, const Digit *value, std::uint32_t count, std::u
   result->ndigits = 0;
   qn_resize(result, total);  // digits 0 .. total - 1 are zero now
   Digit *d = result->digits;
-  mpCopy(d + low, value, count);
-  d[low + count] = mpShiftLeft(d + low, d + low, shift % 32, count);
+  d[low + count] = mpShiftLeft(d + low, value, shift % 32, count);
   result->ndigits = mpSignificantDigits(d, total);
 }
 
