@@ -637,13 +637,7 @@ void startFraction(Digit *f, const Digit *x, std::uint32_t used, std::uint32_t k
   Digit *product = mpAlloc(productDigits);
   mpProduct(product, x, used, table->scaled[k], nuDigits);
   Digit *top = product + (e - p);  // p + 1 digits: the digit at e is Y's integer part
-  Digit borrow = 3;
-  for (std::uint32_t i = 0; i <= p && borrow != 0; ++i) {
-    Digit before = top[i];
-    top[i] = before - borrow;
-    borrow = before < borrow ? 1 : 0;
-  }
-  if (borrow != 0) {
+  if (mpSubtractDigitFrom(top, p + 1, 3) != 0) {
     mpSetZero(f, p);
   } else if (top[p] != 0) {
     for (std::uint32_t i = 0; i < p; ++i)
