@@ -64,7 +64,7 @@
   X(mpDivideBaseCutoff, 24)                                                                        \
   /* Unit: digits of the divisor; reciprocals of at most this many digits    */                    \
   /* (or fewer than 4) come from one division, longer ones from Newton's     */                    \
-  /* iteration. Values below 2 act as 2. calibrate mpReciprocalBaseCutoff    */                    \
+  /* iteration. Values below 3 act as 3. calibrate mpReciprocalBaseCutoff    */                    \
   X(mpReciprocalBaseCutoff, 48)                                                                    \
   /* Writing decimal (mpChooseWriting). Unit: significant digits of the value */                   \
   /* from which divide and conquer is taken. calibrate mpToDecimalFastCutoff  */                   \
