@@ -30,22 +30,32 @@
 #endif
 
 void ntt::buildRoots(Roots *roots, const Plan &plan, const Field &f, MpNttLanes lanes) {
-  // w_n from the compiler's table: of order 2^k, or 2^k times a cube root
-  // of unity c (orders 2^k and 3 are coprime, so the product has order
-  // 3 * 2^k); then w_n^m = c^(2^k), which is c or c^2.
+  // The power-of-two transforms take w_m = power2[k] (m = 2^k) for every
+  // plan, radix-3 or not. The compiler's table is made by squaring,
+  // power2[k]^2 = power2[k-1], so roots[h + j] = w_m^((m/2h) j) =
+  // power2[log2(2h)]^j and cubes[q + j] = power2[log2(4q)]^(3j) depend on
+  // h and q only: the balanced table of any m is the first m (m/2) entries
+  // of the table of any larger power of two, and one table serves every
+  // shorter plan (MpNttTables, mp_internal.h).
+  //
+  // A radix-3 plan (n = 3m) needs w_n with w_n^3 = w_m: w_n = power2[k]^e * c,
+  // c the cube root of unity and 3e = 1 mod 2^k (e = (2^k + 1)/3 for odd k,
+  // (2^(k+1) + 1)/3 for even k; e < 2^23, exact). Then w_n^3 =
+  // power2[k]^(3e) c^3 = power2[k]; power2[k]^e has order 2^k (e is odd) and
+  // c order 3, coprime, so w_n has order 3 * 2^k; and w_n^m = c^(2^k)
+  // (power2[k]^(em) = 1), which is c for even k and c^2 for odd k.
   const PrimeRoots &table = rootsOf[f.index];
   std::uint32_t k = 0;
   while ((1u << k) < plan.m)
     ++k;
-  double w = table.power2[k];
+  const double wm = table.power2[k];
+  roots->rootOfOrderN = wm;
+  roots->cubeRoot = 1;
   if (plan.radix3) {
-    w = balance(mulMod(w, table.cube, f), f);
+    const double e = ((k % 2 == 1 ? 1 : 2) * static_cast<double>(plan.m) + 1) / 3;
+    roots->rootOfOrderN = balance(mulMod(powMod(wm, e, f), table.cube, f), f);
     roots->cubeRoot = k % 2 == 0 ? table.cube : balance(mulMod(table.cube, table.cube, f), f);
-  } else {
-    roots->cubeRoot = 1;
   }
-  roots->rootOfOrderN = w;
-  double wm = plan.radix3 ? mulMod(mulMod(w, w, f), w, f) : w;  // of order m
   NTT_RUN(lanes, buildRootsFor(roots, plan, wm, f));
 }
 
