@@ -116,19 +116,49 @@ void BM_mpNttProduct(benchmark::State &state) {
 }
 BENCHMARK(BM_mpNttProduct)->Arg(64)->Arg(128)->Arg(192)->Arg(256)->Arg(384)->Arg(512)->Arg(1039);
 
-// The transform's build without FMA (what a processor without AVX2 and FMA
-// runs), on this processor.
-void BM_mpNttProductPortable(benchmark::State &state) {
-  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+// The lane builds of the loops on doubles, forced (what processors without
+// AVX2 and FMA, or without x86, run), on this processor: the first argument
+// is the MpNttLanes value (0 portable, 1 SSE2, 2 AVX2), the second the size
+// of both operands; a build the processor does not run is skipped.
+typedef void LaneProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                         std::uint32_t vdigits, MpNttLanes lanes);
+
+void timeLanes(benchmark::State &state, LaneProduct *product) {
+  MpNttLanes lanes = static_cast<MpNttLanes>(state.range(0));
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(1));
+  if (!mpNttRuns(lanes)) {
+    state.SkipWithError("this processor does not run the build");
+    return;
+  }
   std::vector<Digit> u = randomOperand(n, 1), v = randomOperand(n, 2), w(2 * n);
   for (auto _ : state) {
-    mpNttProductWithLanes(w.data(), u.data(), n, v.data(), n, mpNttPortable);
+    product(w.data(), u.data(), n, v.data(), n, lanes);
     benchmark::DoNotOptimize(w.data());
     benchmark::ClobberMemory();
   }
   reportDigits(state, n);
 }
-BENCHMARK(BM_mpNttProductPortable)->Arg(128)->Arg(1039)->Arg(10382)->Arg(103811);
+
+void laneSizes(benchmark::internal::Benchmark *b, std::vector<std::int64_t> ns) {
+  b->ArgNames({"lanes", "n"})->ArgsProduct({{mpNttPortable, mpNttSse2, mpNttAvx2}, ns});
+}
+
+void BM_mpNttProductLanes(benchmark::State &state) {
+  timeLanes(state, mpNttProductWithLanes);
+}
+// 10^4, 10^5 and 10^6 decimal digits, and a small transform.
+BENCHMARK(BM_mpNttProductLanes)->Apply([](benchmark::internal::Benchmark *b) {
+  laneSizes(b, {128, 1039, 10382, 103811});
+});
+
+// The schoolbook on doubles in each build, against BM_mpMultiply at the
+// same sizes.
+void BM_mpDoubleProductLanes(benchmark::State &state) {
+  timeLanes(state, mpDoubleProductWithLanes);
+}
+BENCHMARK(BM_mpDoubleProductLanes)->Apply([](benchmark::internal::Benchmark *b) {
+  laneSizes(b, {4, 8, 16, 32, 64, 128, 256});
+});
 
 // The size-chosen product (Karatsuba, Toom-3, the transform above their cutoffs).
 void BM_mpProduct(benchmark::State &state) {

@@ -5,14 +5,17 @@
 // against GMP with the cutoffs as shipped.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
+#include "arith/digits/mp_ntt.h"
 #include "arith/object/qn.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tunable_guard.h"
@@ -356,13 +359,31 @@ TEST_F(FastMultiplication, AllOnesAtTransformSizesMatchesClosedForm) {
   EXPECT_EQ(square(u), squareExpected);
 }
 
-// The builds of the loops on doubles this processor runs: the portable one
-// always, the AVX2 one where it exists.
-std::vector<MpNttLanes> laneBuilds() {
-  std::vector<MpNttLanes> builds = {mpNttPortable};
-  if (mpNttBestLanes() != mpNttPortable)
-    builds.push_back(mpNttBestLanes());
+// The builds of the loops on doubles, with their names.
+struct LaneBuild {
+  MpNttLanes lanes;
+  const char *name;
+};
+const LaneBuild everyLaneBuild[] = {
+    {mpNttPortable, "portable"}, {mpNttSse2, "SSE2"}, {mpNttAvx2, "AVX2"}};
+
+// Those this processor runs: the portable one always, SSE2 on x86, AVX2
+// where it exists.
+std::vector<LaneBuild> laneBuilds() {
+  std::vector<LaneBuild> builds;
+  for (const LaneBuild &build : everyLaneBuild) {
+    if (mpNttRuns(build.lanes))
+      builds.push_back(build);
+  }
   return builds;
+}
+
+TEST(LaneBuilds, TheBestIsTheWidestThatRunsAndPortableAlwaysRuns) {
+  EXPECT_TRUE(mpNttRuns(mpNttPortable));
+#if defined(__x86_64__) || defined(__i386__)
+  EXPECT_TRUE(mpNttRuns(mpNttSse2));
+#endif
+  EXPECT_EQ(mpNttBestLanes(), laneBuilds().back().lanes);
 }
 
 TEST_F(FastMultiplication, ProductOnDoublesInEveryBuildMatchesSchoolbook) {
@@ -373,8 +394,9 @@ TEST_F(FastMultiplication, ProductOnDoublesInEveryBuildMatchesSchoolbook) {
   std::mt19937 rng = makeRng(7);
   const std::uint32_t sizes[] = {1,  2,  3,  5,  7,  8,  9,   15,  16,  17,
                                  31, 32, 33, 63, 64, 65, 100, 200, 255, 256};
-  for (MpNttLanes lanes : laneBuilds()) {
-    SCOPED_TRACE(lanes == mpNttPortable ? "portable" : "AVX2");
+  for (const LaneBuild &build : laneBuilds()) {
+    SCOPED_TRACE(build.name);
+    const MpNttLanes lanes = build.lanes;
     for (std::uint32_t n : sizes) {
       for (std::uint32_t m : sizes) {
         SCOPED_TRACE("shape " + std::to_string(n) + " x " + std::to_string(m));
@@ -400,6 +422,82 @@ TEST_F(FastMultiplication, ProductOnDoublesInEveryBuildMatchesSchoolbook) {
       EXPECT_EQ(runSquare(u), schoolbook(u, u));
       std::vector<Digit> ones(n, 0xffffffffu);
       EXPECT_EQ(runSquare(ones), schoolbook(ones, ones));
+    }
+  }
+}
+
+// One prime's transform product of u and v, stage by stage, in one build:
+// the roots, u's residues as loaded and transformed, the pointwise
+// products with v's transform, and the backward transform.
+struct TransformStages {
+  std::vector<double> roots, cubes, loaded, forward, pointwise, backward;
+};
+
+TransformStages transformStages(const ntt::Plan &plan, const ntt::Field &f,
+                                const std::vector<Digit> &u, const std::vector<Digit> &v,
+                                MpNttLanes lanes) {
+  TransformStages t;
+  t.roots.assign(plan.m, 0);
+  t.cubes.assign(plan.m / 2, 0);
+  ntt::Roots roots{t.roots.data(), t.cubes.data(), 0, 0};
+  ntt::buildRoots(&roots, plan, f, lanes);
+  std::vector<double> a(plan.points), b(plan.points);
+  ntt::loadResidues(a.data(), plan, u.data(), static_cast<std::uint32_t>(u.size()), f, lanes);
+  t.loaded = a;
+  ntt::forward(a.data(), plan, roots, f, lanes);
+  t.forward = a;
+  ntt::loadResidues(b.data(), plan, v.data(), static_cast<std::uint32_t>(v.size()), f, lanes);
+  ntt::forward(b.data(), plan, roots, f, lanes);
+  ntt::pointwise(a.data(), b.data(), plan, ntt::inverseMod(plan.points, f), f, lanes);
+  t.pointwise = a;
+  ntt::backward(a.data(), plan, roots, f, lanes);
+  t.backward = a;
+  return t;
+}
+
+// Every residue in (-p, p) and equal to the portable build's: the same
+// double when `exact`, else the same modulo p. Reports the first mismatch.
+void expectSameResidues(const char *stage, const std::vector<double> &got,
+                        const std::vector<double> &want, bool exact, double p) {
+  ASSERT_EQ(got.size(), want.size()) << stage;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    ASSERT_LT(std::fabs(got[i]), p) << stage << " at " << i;
+    double difference = got[i] - want[i];  // |.| < 2p: an exact integer
+    bool same = exact ? difference == 0 : std::fmod(difference, p) == 0;
+    ASSERT_TRUE(same) << stage << " at " << i << ": " << got[i] << " against " << want[i];
+  }
+}
+
+TEST(LaneBuilds, TransformResiduesAgreeWithThePortableBuild) {
+  // Every stage of every build against the portable one, for each prime,
+  // at power-of-two lengths (where every build computes the portable
+  // build's doubles) and with a radix-3 step (whose chains of twiddles are
+  // ordered by the width: residues equal modulo p). u has an odd digit
+  // count (the loads' single-digit tail), v fills half the points.
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(8);
+  for (std::uint32_t m = 4; m <= (1u << 13); m *= 2) {
+    for (bool radix3 : {false, true}) {
+      if (m < 8 && !radix3)
+        continue;
+      ntt::Plan plan{radix3 ? 3 * m : m, m, radix3};
+      SCOPED_TRACE("points " + std::to_string(plan.points));
+      std::vector<Digit> u = randomDigits(rng, 2 * plan.points - 3);
+      std::vector<Digit> v = randomDigits(rng, plan.points);
+      for (int k = 0; k < ntt::primeCount; ++k) {
+        const ntt::Field f = ntt::field(ntt::primes[k]);
+        TransformStages want = transformStages(plan, f, u, v, mpNttPortable);
+        for (const LaneBuild &build : laneBuilds()) {
+          SCOPED_TRACE(build.name);
+          TransformStages got = transformStages(plan, f, u, v, build.lanes);
+          EXPECT_EQ(got.roots, want.roots);
+          EXPECT_EQ(got.cubes, want.cubes);
+          expectSameResidues("loaded", got.loaded, want.loaded, true, f.p);
+          expectSameResidues("forward", got.forward, want.forward, !radix3, f.p);
+          expectSameResidues("pointwise", got.pointwise, want.pointwise, !radix3, f.p);
+          expectSameResidues("backward", got.backward, want.backward, !radix3, f.p);
+        }
+      }
     }
   }
 }
@@ -432,8 +530,9 @@ TEST_F(FastMultiplication, EveryTransformLengthInEveryBuildMatchesGmp) {
     lengths.push_back(m);
     lengths.push_back(3 * m / 2);
   }
-  for (MpNttLanes lanes : laneBuilds()) {
-    SCOPED_TRACE(lanes == mpNttPortable ? "portable" : "AVX2");
+  for (const LaneBuild &build : laneBuilds()) {
+    SCOPED_TRACE(build.name);
+    const MpNttLanes lanes = build.lanes;
     for (std::uint32_t length : lengths) {
       for (std::uint32_t c : {length, length + 1}) {
         SCOPED_TRACE("coefficients " + std::to_string(c));
@@ -462,8 +561,9 @@ TEST_F(FastMultiplication, AllOnesAtTheLargestTransformLengths) {
 #else
   const std::uint32_t sizes[] = {3u << 19, mpNttMaxDigits / 2};
 #endif
-  for (MpNttLanes lanes : laneBuilds()) {
-    SCOPED_TRACE(lanes == mpNttPortable ? "portable" : "AVX2");
+  for (const LaneBuild &build : laneBuilds()) {
+    SCOPED_TRACE(build.name);
+    const MpNttLanes lanes = build.lanes;
     for (std::uint32_t n : sizes) {
       SCOPED_TRACE("n = " + std::to_string(n));
       std::vector<Digit> u(n, 0xffffffffu);

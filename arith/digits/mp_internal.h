@@ -77,20 +77,24 @@ MpDecimalMethod mpChooseReading(std::uint32_t chars);
 extern const std::uint32_t mpNttMaxDigits;
 
 // The builds of the loops on doubles (the transform, mpDoubleProduct): one
-// double at a time (any processor), and four doubles with FMA (x86 with
-// AVX2 and FMA). Both give the same digits.
-enum MpNttLanes { mpNttPortable, mpNttAvx2 };
+// double at a time (any processor), two doubles in SSE2 registers with the
+// same operations (every x86 processor), and four doubles with FMA (x86
+// with AVX2 and FMA). All give the same digits.
+enum MpNttLanes { mpNttPortable, mpNttSse2, mpNttAvx2 };
 
-// The fastest build this processor runs.
+// Whether this processor runs the build `lanes`.
+bool mpNttRuns(MpNttLanes lanes);
+
+// The fastest build this processor runs: AVX2, else SSE2, else portable.
 MpNttLanes mpNttBestLanes();
 
 // The largest udigits and vdigits of mpDoubleProduct.
 const std::uint32_t mpDoubleProductMaxDigits = 256;
 
 // All udigits + vdigits digits of w = u * v by the schoolbook product on
-// doubles (mp_mul.cpp): exact column sums of 16-bit by 32-bit pieces, with
-// FMA in four lanes where mpNttBestLanes offers AVX2, one double at a time
-// elsewhere; the digits of mpMultiply either way. udigits and vdigits at
+// doubles (mp_mul.cpp): exact column sums of 16-bit by 32-bit pieces, in
+// the build mpNttBestLanes offers (mpChooseProduct takes it only with four
+// FMA lanes); the digits of mpMultiply in every build. udigits and vdigits at
 // most mpDoubleProductMaxDigits (0 included). w must not overlap u or v;
 // u may be v. Uses about 24 KB of stack.
 void mpDoubleProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
@@ -101,8 +105,8 @@ void mpDoubleProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digi
 // mpDoubleProductMaxDigits; w must not overlap u.
 void mpDoubleSquare(Digit *w, const Digit *u, std::uint32_t ndigits);
 
-// mpDoubleProduct and mpDoubleSquare in the given build (mpNttAvx2 only
-// where mpNttBestLanes offers it).
+// mpDoubleProduct and mpDoubleSquare in the given build (one that
+// mpNttRuns).
 void mpDoubleSquareWithLanes(Digit *w, const Digit *u, std::uint32_t ndigits, MpNttLanes lanes);
 void mpDoubleProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                               std::uint32_t vdigits, MpNttLanes lanes);

@@ -1,8 +1,15 @@
-// Builds the loops of one file twice: with ntt::PortableLanes in namespace
-// portable, and (on x86) with ntt::Avx2Lanes in namespace avx2, for AVX2
-// and FMA (see arith/digits/mp_ntt_arith.h). Define PERMULEX_LANES_FILE as
-// the file's name, then include this header; it may be included once per
-// file of loops, so it has no include guard.
+// Builds the loops of one file once per lane type (see
+// arith/digits/mp_ntt_arith.h): with ntt::PortableLanes in namespace
+// portable, and on x86 with ntt::Sse2Lanes in namespace sse2 and with
+// ntt::Avx2Lanes in namespace avx2, for AVX2 and FMA. Define
+// PERMULEX_LANES_FILE as the file's name, then include this header; it may
+// be included once per file of loops, so it has no include guard.
+//
+// PERMULEX_LANES_RUN(lanes, call) runs `call` (a function of the file's
+// loops, with its arguments) in the build `lanes` names (an MpNttLanes
+// value): the one place where a lane choice becomes a build. Off x86 every
+// choice is the portable build.
+#include "arith/digits/mp_internal.h"
 #include "arith/digits/mp_ntt_arith.h"
 
 namespace {
@@ -14,6 +21,14 @@ using ntt::Field;
 }  // namespace
 
 #if PERMULEX_NTT_X86
+namespace {
+namespace sse2 {
+typedef ntt::Sse2Lanes L;
+using ntt::Field;
+#include PERMULEX_LANES_FILE
+}  // namespace sse2
+}  // namespace
+
 PERMULEX_NTT_AVX2_BEGIN
 namespace {
 namespace avx2 {
@@ -23,6 +38,11 @@ using ntt::Field;
 }  // namespace avx2
 }  // namespace
 PERMULEX_NTT_AVX2_END
+
+#define PERMULEX_LANES_RUN(lanes, call) \
+  ((lanes) == mpNttAvx2 ? avx2::call : (lanes) == mpNttSse2 ? sse2::call : portable::call)
+#else
+#define PERMULEX_LANES_RUN(lanes, call) ((void)(lanes), portable::call)
 #endif
 
 #undef PERMULEX_LANES_FILE

@@ -87,14 +87,7 @@ namespace {
 
 void doubleProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                    std::uint32_t vdigits, MpNttLanes lanes) {
-#if PERMULEX_NTT_X86
-  if (lanes == mpNttAvx2) {
-    avx2::product(w, u, udigits, v, vdigits);
-    return;
-  }
-#endif
-  (void)lanes;
-  portable::product(w, u, udigits, v, vdigits);
+  PERMULEX_LANES_RUN(lanes, product(w, u, udigits, v, vdigits));
 }
 
 }  // namespace
@@ -120,14 +113,7 @@ void mpDoubleSquare(Digit *w, const Digit *u, std::uint32_t ndigits) {
 void mpDoubleSquareWithLanes(Digit *w, const Digit *u, std::uint32_t ndigits, MpNttLanes lanes) {
   if (ndigits == 0)
     return;
-#if PERMULEX_NTT_X86
-  if (lanes == mpNttAvx2) {
-    avx2::square(w, u, ndigits);
-    return;
-  }
-#endif
-  (void)lanes;
-  portable::square(w, u, ndigits);
+  PERMULEX_LANES_RUN(lanes, square(w, u, ndigits));
 }
 
 void mpDoubleProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,

@@ -25,11 +25,32 @@
 
 const std::uint32_t mpNttMaxDigits = 1u << 22;
 
-MpNttLanes mpNttBestLanes() {
+bool mpNttRuns(MpNttLanes lanes) {
+  switch (lanes) {
+    case mpNttPortable:
+      return true;
+    case mpNttSse2:
+      return PERMULEX_NTT_X86 != 0;
+    case mpNttAvx2:
 #if PERMULEX_NTT_X86
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-    return mpNttAvx2;
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+      return false;
 #endif
+  }
+  return false;
+}
+
+// Two SSE2 lanes take about half the portable build's time for the same
+// digits (bench_digits, BM_mpNttProductLanes, taskset -c 8,9, AMD EPYC,
+// g++ 12 -O3: 0.58, 0.55 and 0.48 of it at 10^4, 10^5 and 10^6 decimal
+// digits), so they replace it wherever they run; the portable build stays
+// for other processors and as the reference of the tests.
+MpNttLanes mpNttBestLanes() {
+  if (mpNttRuns(mpNttAvx2))
+    return mpNttAvx2;
+  if (mpNttRuns(mpNttSse2))
+    return mpNttSse2;
   return mpNttPortable;
 }
 

@@ -63,6 +63,9 @@
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
+#ifndef __SSE2__
+#error "x86 builds need SSE2 (-msse2 -mfpmath=sse on 32-bit x86)"
+#endif
 #include <immintrin.h>
 #define PERMULEX_NTT_X86 1
 #else
@@ -214,11 +217,12 @@ inline constexpr PrimeRoots rootsOf[primeCount] = {primeRoots(primes[0]), primeR
 
 // Lanes: the transform's loops are written once (mp_ntt_*.inc) over a lane
 // type L and built for each: PortableLanes, one double at a time with the
-// arithmetic above, and (on x86) Avx2Lanes, four doubles with FMA. The same
-// operations give the same doubles in both (see the file comment); where a
-// loop orders its products by the width (the chains of twiddles of the
-// radix-3 step) the residues may differ by multiples of p, and every
-// result in digits is the same.
+// arithmetic above, and on x86 Sse2Lanes, two doubles with the same
+// operations in each lane (every x86 build has SSE2), and Avx2Lanes, four
+// doubles with FMA. The same operations give the same doubles in all three
+// (see the file comment); where a loop orders its products by the width
+// (the chains of twiddles of the radix-3 step) the residues may differ by
+// multiples of p, and every result in digits is the same.
 //   L::V               a lane vector of doubles
 //   L::width           lanes per vector
 //   L::Constants       a prime's constants in lanes
@@ -265,8 +269,11 @@ struct PortableLanes {
   static V balance(V x, const Constants &c) {
     return ntt::balance(x, c);
   }
-  // Lane k of v[j] <-> lane j of v[k]: nothing to do for one lane.
+  // Four vectors read from 4 * width consecutive doubles (`width` blocks
+  // of four points) turned so that vector k holds point k of each block,
+  // and back: nothing to do for one lane.
   static void transpose(V *) {}
+  static void transposeBack(V *) {}
   // The lanes in reverse order.
   static V reverse(V x) {
     return x;
@@ -312,6 +319,166 @@ struct PortableLanes {
 };
 
 #if PERMULEX_NTT_X86
+// Two doubles in an SSE2 register, each lane through exactly the steps of
+// PortableLanes (Dekker's split product for mulMod, the rounding by
+// 1.5 * 2^52 for reduce and the floors), so every lane holds the double the
+// portable build computes for it. SSE2 is part of every x86 build, so these
+// need no target attributes.
+struct Sse2Lanes {
+  typedef __m128d V;
+  static const std::uint32_t width = 2;
+  struct Constants {
+    __m128d p, pinv, pHigh, pLow;
+  };
+  static inline Constants constants(const Field &f) {
+    Constants c;
+    c.p = _mm_set1_pd(f.p);
+    c.pinv = _mm_set1_pd(f.pinv);
+    c.pHigh = _mm_set1_pd(f.pHigh);
+    c.pLow = _mm_set1_pd(f.pLow);
+    return c;
+  }
+  static inline V load(const double *a) {
+    return _mm_loadu_pd(a);
+  }
+  static inline void store(double *a, V x) {
+    _mm_storeu_pd(a, x);
+  }
+  static inline V broadcast(double x) {
+    return _mm_set1_pd(x);
+  }
+  static inline V add(V a, V b) {
+    return _mm_add_pd(a, b);
+  }
+  static inline V sub(V a, V b) {
+    return _mm_sub_pd(a, b);
+  }
+  static inline V mul(V a, V b) {
+    return _mm_mul_pd(a, b);
+  }
+  // a*b + c as a product and a sum, both exact under PortableLanes' bound.
+  static inline V mulAdd(V a, V b, V c) {
+    return _mm_add_pd(_mm_mul_pd(a, b), c);
+  }
+  // ntt::roundToInteger, ntt::split and ntt::productError in lanes.
+  static inline V roundNearest(V x) {
+    const V shift = _mm_set1_pd(6755399441055744.0);
+    return _mm_sub_pd(_mm_add_pd(x, shift), shift);
+  }
+  static inline void split(V a, V *high, V *low) {
+    V c = _mm_mul_pd(_mm_set1_pd(134217729.0), a);
+    *high = _mm_sub_pd(c, _mm_sub_pd(c, a));
+    *low = _mm_sub_pd(a, *high);
+  }
+  static inline V productError(V h, V ah, V al, V bh, V bl) {
+    V e = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(ah, bh), h), _mm_mul_pd(ah, bl));
+    return _mm_add_pd(_mm_add_pd(e, _mm_mul_pd(al, bh)), _mm_mul_pd(al, bl));
+  }
+  static inline V mulMod(V a, V b, const Constants &c) {
+    V h = _mm_mul_pd(a, b);
+    V ah, al, bh, bl;
+    split(a, &ah, &al);
+    split(b, &bh, &bl);
+    V l = productError(h, ah, al, bh, bl);
+    V q = roundNearest(_mm_mul_pd(h, c.pinv));
+    V qp = _mm_mul_pd(q, c.p);
+    V qh, ql;
+    split(q, &qh, &ql);
+    V qpError = productError(qp, qh, ql, c.pHigh, c.pLow);
+    return _mm_add_pd(_mm_sub_pd(_mm_sub_pd(h, qp), qpError), l);
+  }
+  static inline V reduce(V s, const Constants &c) {
+    return _mm_sub_pd(s, _mm_mul_pd(roundNearest(_mm_mul_pd(s, c.pinv)), c.p));
+  }
+  static inline V normalize(V x, const Constants &c) {
+    V negative = _mm_cmplt_pd(x, _mm_setzero_pd());
+    return _mm_add_pd(x, _mm_and_pd(negative, c.p));
+  }
+  static inline V balance(V x, const Constants &c) {
+    x = normalize(x, c);
+    V above = _mm_cmpgt_pd(x, _mm_mul_pd(c.p, _mm_set1_pd(0.5)));
+    return _mm_sub_pd(x, _mm_and_pd(above, c.p));
+  }
+  static inline V reverse(V x) {
+    return _mm_shuffle_pd(x, x, 1);
+  }
+  static inline V shiftIn(V before, V x) {
+    return _mm_shuffle_pd(before, x, 1);
+  }
+  static inline V atLeast(V x, V y) {
+    return _mm_and_pd(_mm_cmpge_pd(x, y), _mm_set1_pd(1.0));
+  }
+  // Two digits u[0..2): their 16-bit halves, or the digits, as lanes.
+  static inline void loadHalves(const std::uint32_t *u, V *low, V *high) {
+    __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(u));
+    *low = _mm_cvtepi32_pd(_mm_and_si128(d, _mm_set1_epi32(0xffff)));
+    *high = _mm_cvtepi32_pd(_mm_srli_epi32(d, 16));
+  }
+  static inline V loadDigits(const std::uint32_t *u) {
+    __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(u));
+    d = _mm_xor_si128(d, _mm_set1_epi32(static_cast<int>(0x80000000u)));
+    return _mm_add_pd(_mm_cvtepi32_pd(d), _mm_set1_pd(2147483648.0));
+  }
+  // out[k] = lane k of x - 2^52 for integers x in [2^52, 2^52 + 2^32): the
+  // low halves of the lanes (see Avx2Lanes).
+  static inline void storeBiasedDigits(std::uint32_t *out, V x) {
+    __m128i d = _mm_shuffle_epi32(_mm_castpd_si128(x), 0x08);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), d);
+  }
+  // out[2k] = lane k of even, out[2k+1] = lane k of odd, for integers in
+  // [0, 2^32), through the signed conversion as d - 2^31.
+  static inline void storeDigitPairs(std::uint32_t *out, V even, V odd) {
+    const V offset = _mm_set1_pd(2147483648.0);
+    const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    __m128i e = _mm_xor_si128(_mm_cvttpd_epi32(_mm_sub_pd(even, offset)), flip);
+    __m128i o = _mm_xor_si128(_mm_cvttpd_epi32(_mm_sub_pd(odd, offset)), flip);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi32(e, o));
+  }
+  // v[j] holds the doubles 2j, 2j + 1 of two blocks of four points (block 0
+  // in v[0], v[1], block 1 in v[2], v[3]); vector k is to hold point k of
+  // each: v'[0] = (v0.0, v2.0), v'[1] = (v0.1, v2.1), v'[2] = (v1.0,
+  // v3.0), v'[3] = (v1.1, v3.1). Unlike the 4 x 4 transpose this is not
+  // its own inverse.
+  static inline void transpose(V *v) {
+    V t0 = _mm_unpacklo_pd(v[0], v[2]);
+    V t1 = _mm_unpackhi_pd(v[0], v[2]);
+    V t2 = _mm_unpacklo_pd(v[1], v[3]);
+    V t3 = _mm_unpackhi_pd(v[1], v[3]);
+    v[0] = t0;
+    v[1] = t1;
+    v[2] = t2;
+    v[3] = t3;
+  }
+  static inline void transposeBack(V *v) {
+    V t0 = _mm_unpacklo_pd(v[0], v[1]);
+    V t1 = _mm_unpacklo_pd(v[2], v[3]);
+    V t2 = _mm_unpackhi_pd(v[0], v[1]);
+    V t3 = _mm_unpackhi_pd(v[2], v[3]);
+    v[0] = t0;
+    v[1] = t1;
+    v[2] = t2;
+    v[3] = t3;
+  }
+  // PortableLanes::splitHigh in lanes: the nearest integer, one less where
+  // it is above x * 2^-k.
+  static inline V splitHigh(V x, double scale) {
+    V t = _mm_mul_pd(x, _mm_set1_pd(scale));
+    V r = roundNearest(t);
+    return _mm_sub_pd(r, _mm_and_pd(_mm_cmpgt_pd(r, t), _mm_set1_pd(1.0)));
+  }
+  // Two digit pairs (u[2k], u[2k+1]), k < 2, as low and high lanes, through
+  // the signed conversion as (d - 2^31) + 2^31.
+  static inline void loadDigitPairs(const std::uint32_t *u, V *low, V *high) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u));
+    d = _mm_xor_si128(d, _mm_set1_epi32(static_cast<int>(0x80000000u)));
+    // Even digits to the low 64 bits, odd ones to the high.
+    d = _mm_shuffle_epi32(d, 0xd8);
+    const V offset = _mm_set1_pd(2147483648.0);
+    *low = _mm_add_pd(_mm_cvtepi32_pd(d), offset);
+    *high = _mm_add_pd(_mm_cvtepi32_pd(_mm_srli_si128(d, 8)), offset);
+  }
+};
+
 // Functions between PERMULEX_NTT_AVX2_BEGIN and PERMULEX_NTT_AVX2_END are
 // built for AVX2 and FMA; they run only where the processor reports both
 // (mpNttBestLanes). Only the library's own functions go there, never a
@@ -422,7 +589,11 @@ struct Avx2Lanes {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi32(e, o));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4), _mm_unpackhi_epi32(e, o));
   }
-  // The 4 x 4 transpose: lane k of v[j] <-> lane j of v[k].
+  // The 4 x 4 transpose: lane k of v[j] <-> lane j of v[k], its own
+  // inverse.
+  static inline void transposeBack(V *v) {
+    transpose(v);
+  }
   static inline void transpose(V *v) {
     V t0 = _mm256_unpacklo_pd(v[0], v[1]);
     V t1 = _mm256_unpackhi_pd(v[0], v[1]);

@@ -111,16 +111,7 @@ void coefficientsBlock(const double *const residue[3], std::uint32_t points,
   if (first < coefficients)
     real = coefficients - first < count ? coefficients - first : count;
   std::uint32_t vector = real - real % 4;
-#if PERMULEX_NTT_X86
-  if (lanes == mpNttAvx2) {
-    avx2::garnerBlock(residue, points, first, vector, e, g);
-  } else {
-    vector = 0;
-  }
-#else
-  (void)lanes;
-  vector = 0;
-#endif
+  PERMULEX_LANES_RUN(lanes, garnerBlock(residue, points, first, vector, e, g));
   double *const rest[5] = {e[0] + vector, e[1] + vector, e[2] + vector, e[3] + vector,
                            e[4] + vector};
   portable::garnerBlock(residue, points, first + vector, real - vector, rest, g);
@@ -132,14 +123,7 @@ void coefficientsBlock(const double *const residue[3], std::uint32_t points,
 
 void digitPairsBlock(const double *const e[5], std::uint32_t count, Digit *out, double *bits,
                      MpNttLanes lanes) {
-#if PERMULEX_NTT_X86
-  if (lanes == mpNttAvx2) {
-    avx2::digitPairs(e, count, out, bits);
-    return;
-  }
-#endif
-  (void)lanes;
-  portable::digitPairs(e, count, out, bits);
+  PERMULEX_LANES_RUN(lanes, digitPairs(e, count, out, bits));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The transforms of the three-prime product: root tables, the forward and
-// backward transforms and the pointwise products, each built twice from
-// mp_ntt_transform.inc: with PortableLanes for any processor, and with
-// Avx2Lanes (four doubles, FMA) for x86 processors that have AVX2 and FMA.
+// backward transforms and the pointwise products, each built once per lane type from
+// mp_ntt_transform.inc: with PortableLanes for any processor, with
+// Sse2Lanes (two doubles) for every x86 processor, and with Avx2Lanes (four
+// doubles, FMA) for x86 processors that have AVX2 and FMA.
 // The arithmetic and its bounds are in mp_ntt_arith.h.
 //
 // A transform of n = 3m points starts with one radix-3 step that leaves
@@ -21,13 +22,7 @@
 #define PERMULEX_LANES_FILE "arith/digits/mp_ntt_transform.inc"
 #include "arith/digits/mp_lanes_build.h"
 
-// Each entry point runs the build the caller chose: mpNttBestLanes offers
-// the AVX2 one only on x86 processors that have it.
-#if PERMULEX_NTT_X86
-#define NTT_RUN(lanes, call) ((lanes) == mpNttAvx2 ? avx2::call : portable::call)
-#else
-#define NTT_RUN(lanes, call) ((void)(lanes), portable::call)
-#endif
+// Each entry point runs the build the caller chose (one that mpNttRuns).
 
 void ntt::buildRoots(Roots *roots, const Plan &plan, const Field &f, MpNttLanes lanes) {
   // The power-of-two transforms take w_m = power2[k] (m = 2^k) for every
@@ -56,25 +51,25 @@ void ntt::buildRoots(Roots *roots, const Plan &plan, const Field &f, MpNttLanes 
     roots->rootOfOrderN = balance(mulMod(powMod(wm, e, f), table.cube, f), f);
     roots->cubeRoot = k % 2 == 0 ? table.cube : balance(mulMod(table.cube, table.cube, f), f);
   }
-  NTT_RUN(lanes, buildRootsFor(roots, plan, wm, f));
+  PERMULEX_LANES_RUN(lanes, buildRootsFor(roots, plan, wm, f));
 }
 
 void ntt::loadResidues(double *a, const Plan &plan, const Digit *u, std::uint32_t udigits,
                        const Field &f, MpNttLanes lanes) {
-  NTT_RUN(lanes, loadResiduesFor(a, plan, u, udigits, f));
+  PERMULEX_LANES_RUN(lanes, loadResiduesFor(a, plan, u, udigits, f));
 }
 
 void ntt::forward(double *a, const Plan &plan, const Roots &roots, const Field &f,
                   MpNttLanes lanes) {
-  NTT_RUN(lanes, forwardFor(a, plan, roots, f));
+  PERMULEX_LANES_RUN(lanes, forwardFor(a, plan, roots, f));
 }
 
 void ntt::backward(double *a, const Plan &plan, const Roots &roots, const Field &f,
                    MpNttLanes lanes) {
-  NTT_RUN(lanes, backwardFor(a, plan, roots, f));
+  PERMULEX_LANES_RUN(lanes, backwardFor(a, plan, roots, f));
 }
 
 void ntt::pointwise(double *a, const double *b, const Plan &plan, double scale, const Field &f,
                     MpNttLanes lanes) {
-  NTT_RUN(lanes, pointwiseFor(a, b, plan, scale, f));
+  PERMULEX_LANES_RUN(lanes, pointwiseFor(a, b, plan, scale, f));
 }
