@@ -426,6 +426,52 @@ TEST_F(FastMultiplication, ProductOnDoublesInEveryBuildMatchesSchoolbook) {
   }
 }
 
+TEST_F(FastMultiplication, ShortProductOnDoublesMatchesGmpAtEveryShape) {
+  // Up to mpSmallProductMaxDigits digits the AVX2 build forms the digits
+  // from the bits of the column sums, with one wrap bit per position and
+  // the general product where a wrap would run further. Every shape, each
+  // with operands of random digits, all ones (the largest column sums, and
+  // runs of wraps), and digits drawn from runs of 0 and 1 bits, many times:
+  // those make positions whose sum wraps, and ones where a wrap meets a
+  // digit sum of 2^32 - 1.
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(9);
+  const Digit patterns[] = {0u,          1u,          0xffffffffu, 0xfffffffeu,
+                            0xffff0000u, 0x0000ffffu, 0x80000000u, 0x7fffffffu};
+  auto patterned = [&](std::uint32_t n) {
+    std::vector<Digit> a = randomDigits(rng, n);
+    for (Digit &d : a) {
+      if (rng() % 4 != 0)
+        d = patterns[rng() % 8];
+    }
+    return a;
+  };
+  const std::uint32_t maxDigits = mpSmallProductMaxDigits + 1;  // and one past it
+  for (const LaneBuild &build : laneBuilds()) {
+    SCOPED_TRACE(build.name);
+    for (std::uint32_t n = 1; n <= maxDigits; ++n) {
+      for (std::uint32_t m = 1; m <= maxDigits; ++m) {
+        SCOPED_TRACE("shape " + std::to_string(n) + " x " + std::to_string(m));
+        auto run = [&](const std::vector<Digit> &a, const std::vector<Digit> &b) {
+          return guarded(a.size() + b.size(), [&](Digit *w) {
+            mpDoubleProductWithLanes(w, a.data(), static_cast<std::uint32_t>(a.size()), b.data(),
+                                     static_cast<std::uint32_t>(b.size()), build.lanes);
+          });
+        };
+        std::vector<Digit> u = randomDigits(rng, n), v = randomDigits(rng, m);
+        EXPECT_EQ(run(u, v), gmpProduct(u, v));
+        std::vector<Digit> ones(n, 0xffffffffu), onesV(m, 0xffffffffu);
+        EXPECT_EQ(run(ones, onesV), gmpProduct(ones, onesV));
+        EXPECT_EQ(run(ones, v), gmpProduct(ones, v));
+        for (int trial = 0; trial < 40; ++trial) {
+          std::vector<Digit> a = patterned(n), b = patterned(m);
+          EXPECT_EQ(run(a, b), gmpProduct(a, b));
+        }
+      }
+    }
+  }
+}
+
 // One prime's transform product of u and v, stage by stage, in one build:
 // the roots, u's residues as loaded and transformed, the pointwise
 // products with v's transform, and the backward transform.

@@ -91,6 +91,10 @@ MpNttLanes mpNttBestLanes();
 // The largest udigits and vdigits of mpDoubleProduct.
 const std::uint32_t mpDoubleProductMaxDigits = 256;
 
+// Up to this many digits in both operands, mpDoubleProduct in the AVX2 build
+// keeps its column sums in registers (mp_mul_small.inc).
+const std::uint32_t mpSmallProductMaxDigits = 16;
+
 // All udigits + vdigits digits of w = u * v by the schoolbook product on
 // doubles (mp_mul.cpp): exact column sums of 16-bit by 32-bit pieces, in
 // the build mpNttBestLanes offers (mpChooseProduct takes it only with four

@@ -80,13 +80,49 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits) 
 // end. Then the low sums are below 16 * 2^32 + 2^48 < 2^49 and the high
 // ones below 2^25, Z[k] < 2^49 + 2^32 + 2^25 + 2^33 + 2^41 < 2^50 and its
 // carry below 2^18: the same steps stay exact.
+//
+// Short operands (both at most mpSmallProductMaxDigits = 16 digits, AVX2
+// only: mp_mul_small.inc) keep each block of four positions in registers
+// and form its digits at once. A column k has t[k] <= min(udigits, vdigits)
+// <= 16 terms below M = (2^16 - 1)(2^32 - 1), so even[k], odd[k] <= t[k] M
+// < 2^52, and even[k] is summed from 2^52 on (every partial sum an integer
+// in [2^52, 2^53): exact). odd[k] = oh 2^16 + ol (ol < 2^16), and oh[k]
+// belongs to position k + 1:
+//   Z[k] = even[k] + ol[k] 2^16 + oh[k-1] <= t[k] M + 2^32 + t[k-1] M 2^-16.
+// With t[k] <= 15 that is below 15 * 2^48 + 2^32 + 2^36 < 2^52; t[k] = 16
+// happens only for 16 by 16 digits at k = 15, where t[14] = 15 and
+// 16 M + (2^32 - 2^16) + 15 M 2^-16 < 2^52 - 2^20. So 2^52 + Z[k] is exact,
+// in [2^52, 2^53), and its 52 bits of mantissa are Z[k] itself: as 32-bit
+// lanes, the low half is d[k] = Z[k] mod 2^32 and the low 20 bits of the
+// high half are c[k] = floor(Z[k] / 2^32). Then
+//   s[k] = d[k] + c[k-1] mod 2^32, with the wrap bit b[k] = (s[k] < c[k-1]),
+// and the digit is s[k] + b[k-1]: sum_k Z[k] 2^(32k) = sum_k (s[k] + b[k-1])
+// 2^(32k) exactly, and each s[k] + b[k-1] is a digit unless s[k] = 2^32 - 1
+// with b[k-1] = 1. Such a sum would carry further; where one occurs the
+// general product above is taken instead (rare on random operands, common on
+// runs of ones).
 #define PERMULEX_LANES_FILE "arith/digits/mp_mul_lanes.inc"
 #include "arith/digits/mp_lanes_build.h"
+
+#if PERMULEX_NTT_X86
+PERMULEX_NTT_AVX2_BEGIN
+namespace {
+namespace avx2 {
+#include "arith/digits/mp_mul_small.inc"
+}  // namespace avx2
+}  // namespace
+PERMULEX_NTT_AVX2_END
+#endif
 
 namespace {
 
 void doubleProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                    std::uint32_t vdigits, MpNttLanes lanes) {
+#if PERMULEX_NTT_X86
+  if (lanes == mpNttAvx2 && udigits <= mpSmallProductMaxDigits &&
+      vdigits <= mpSmallProductMaxDigits && avx2::smallProduct(w, u, udigits, v, vdigits))
+    return;
+#endif
   PERMULEX_LANES_RUN(lanes, product(w, u, udigits, v, vdigits));
 }
 
