@@ -143,8 +143,14 @@ void laneSizes(benchmark::internal::Benchmark *b, std::vector<std::int64_t> ns) 
   b->ArgNames({"lanes", "n"})->ArgsProduct({{mpNttPortable, mpNttSse2, mpNttAvx2}, ns});
 }
 
+// The transform in one build, with roots of its own.
+void nttProductInBuild(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                       std::uint32_t vdigits, MpNttLanes lanes) {
+  mpNttProductWithLanes(w, u, udigits, v, vdigits, lanes, nullptr);
+}
+
 void BM_mpNttProductLanes(benchmark::State &state) {
-  timeLanes(state, mpNttProductWithLanes);
+  timeLanes(state, nttProductInBuild);
 }
 // 10^4, 10^5 and 10^6 decimal digits, and a small transform.
 BENCHMARK(BM_mpNttProductLanes)->Apply([](benchmark::internal::Benchmark *b) {

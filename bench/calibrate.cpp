@@ -108,6 +108,8 @@ const Entry kEntries[] = {
    {nullptr, nullptr}, "digits of the operand"},
   {"mpNttSplitDigits", &mpNttSplitDigits, opMemoryBound, fromOn, 0, 0,
    {nullptr, nullptr}, "udigits + vdigits"},
+  {"mpNttSharedRootsPoints", &mpNttSharedRootsPoints, opMemoryBound, fromOn, 0, 0,
+   {nullptr, nullptr}, "points of a shared root table"},
   {"mpDivideRecursiveCutoff", &mpDivideRecursiveCutoff, opDivide, fromOn, 6, 200,
    {nullptr, nullptr}, "digits of divisor and of quotient"},
   {"mpDivideBaseCutoff", &mpDivideBaseCutoff, opDivideBlocks, upTo, 6, 200,

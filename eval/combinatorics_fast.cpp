@@ -279,7 +279,7 @@ void freeNumber(Number *x) {
 // the digits of its two operands, so the nodes of a level tile the array as
 // the runs do and the work arrays need only the runs' digits. The last
 // product goes into a fresh array.
-void productOfLeaves(Number *out, LeafList *list) {
+void productOfLeaves(Number *out, LeafList *list, const MpNttTables *tables) {
   Digit *leaves = list->leaves;
   const std::uint32_t count = list->count;
   if (count <= runLeaves) {
@@ -335,9 +335,9 @@ void productOfLeaves(Number *out, LeafList *list) {
       std::uint32_t digits = used[i] + used[i + 1];
       Digit *w = target + offset[i];
       if (used[i] >= used[i + 1])
-        mpProduct(w, low, used[i], high, used[i + 1]);
+        mpProductWithTables(w, low, used[i], high, used[i + 1], tables);
       else
-        mpProduct(w, high, used[i + 1], low, used[i]);
+        mpProductWithTables(w, high, used[i + 1], low, used[i], tables);
       used[next] = mpSignificantDigits(w, digits);
       offset[next++] = offset[i];
     }
@@ -373,11 +373,11 @@ void storeShifted(QnInt *result, const Digit *value, std::uint32_t count, std::u
 
 // result = the product of the list's leaves (1 for none) times 2^shift.
 // Releases the list.
-void storeProduct(QnInt *result, LeafList *list, std::uint32_t shift) {
+void storeProduct(QnInt *result, LeafList *list, std::uint32_t shift, const MpNttTables *tables) {
   if (list->count == 0)
     list->leaves[list->count++] = 1;  // capacity >= 1
   Number product;
-  productOfLeaves(&product, list);
+  productOfLeaves(&product, list, tables);
   storeShifted(result, product.digits, product.count, shift);
   freeNumber(&product);
 }
@@ -418,35 +418,35 @@ void appendOddSwing(LeafList *list, const OddSieve *sieve, std::uint32_t m) {
 }
 
 // x = x^2.
-void squareNumber(Number *x) {
+void squareNumber(Number *x, const MpNttTables *tables) {
   Number square = {mpAlloc(2 * x->count), 2 * x->count, 0};
-  mpProduct(square.digits, x->digits, x->count, x->digits, x->count);
+  mpProductWithTables(square.digits, x->digits, x->count, x->digits, x->count, tables);
   square.count = mpSignificantDigits(square.digits, square.room);
   freeNumber(x);
   *x = square;
 }
 
 // *w = u * v into a new array; u and v are kept.
-void multiplyNumbers(Number *w, const Number *u, const Number *v) {
+void multiplyNumbers(Number *w, const Number *u, const Number *v, const MpNttTables *tables) {
   w->room = u->count + v->count;
   w->digits = mpAlloc(w->room);
   if (u->count >= v->count)
-    mpProduct(w->digits, u->digits, u->count, v->digits, v->count);
+    mpProductWithTables(w->digits, u->digits, u->count, v->digits, v->count, tables);
   else
-    mpProduct(w->digits, v->digits, v->count, u->digits, u->count);
+    mpProductWithTables(w->digits, v->digits, v->count, u->digits, u->count, tables);
   w->count = mpSignificantDigits(w->digits, w->room);
 }
 
 // x = x * (the product of the list's leaves). Releases the list.
-void multiplyByLeaves(Number *x, LeafList *list) {
+void multiplyByLeaves(Number *x, LeafList *list, const MpNttTables *tables) {
   if (list->count == 0) {
     freeLeafList(list);
     return;
   }
   Number tree;
-  productOfLeaves(&tree, list);
+  productOfLeaves(&tree, list, tables);
   Number product;
-  multiplyNumbers(&product, x, &tree);
+  multiplyNumbers(&product, x, &tree, tables);
   freeNumber(&tree);
   freeNumber(x);
   *x = product;
@@ -454,10 +454,10 @@ void multiplyByLeaves(Number *x, LeafList *list) {
 
 // multiplyNumbers by mpProductLean: the same digits, with about half the
 // transform memory at once.
-void multiplyLean(Number *w, const Number *u, const Number *v) {
+void multiplyLean(Number *w, const Number *u, const Number *v, const MpNttTables *tables) {
   w->room = u->count + v->count;
   w->digits = mpAlloc(w->room);
-  mpProductLean(w->digits, u->digits, u->count, v->digits, v->count);
+  mpProductLean(w->digits, u->digits, u->count, v->digits, v->count, tables);
   w->count = mpSignificantDigits(w->digits, w->room);
 }
 
@@ -466,24 +466,34 @@ void multiplyLean(Number *w, const Number *u, const Number *v) {
 // inner product against the square's two of the full length. Timed on
 // factorial(10^5) and factorial(10^6), 5 to 12 % faster than the square
 // first; beyond the limit the split square was as fast or faster.
-void squareTimes(Number *x, Number *s) {
+void squareTimes(Number *x, Number *s, const MpNttTables *tables) {
   Number product;
   if (s->count <= mpNttSplitDigits && x->count <= (mpNttSplitDigits - s->count) / 2) {
     Number inner;
-    multiplyNumbers(&inner, x, s);
+    multiplyNumbers(&inner, x, s, tables);
     freeNumber(s);
     if (inner.count + x->count >= factorialLeanDigits)
-      multiplyLean(&product, &inner, x);
+      multiplyLean(&product, &inner, x, tables);
     else
-      multiplyNumbers(&product, &inner, x);
+      multiplyNumbers(&product, &inner, x, tables);
     freeNumber(&inner);
   } else {
-    squareNumber(x);
-    multiplyNumbers(&product, x, s);
+    squareNumber(x, tables);
+    multiplyNumbers(&product, x, s, tables);
     freeNumber(s);
   }
   freeNumber(x);
   *x = product;
+}
+
+// The transform's root tables for a result that is a product of `factors`
+// factors, each at most `largest`, shared by every product that makes it:
+// its bits are at most factors * bits(largest), and the counts of two
+// operands exceed their product's digits by one at most.
+void makeTables(MpNttTables *tables, std::uint32_t factors, std::uint32_t largest) {
+  const std::uint32_t bits =
+      largest == 0 ? 1 : 32 - static_cast<std::uint32_t>(__builtin_clz(largest));
+  mpNttTablesMake(tables, (factors / 32 + 1) * bits + 2);  // factors, largest < 2^31
 }
 
 }  // namespace
@@ -497,6 +507,8 @@ void factorialBySwing(QnInt *result, int n) {
   x.digits[0] = 1;  // odd(m) = 1 for m < 3
   const std::uint32_t shift = un - static_cast<std::uint32_t>(__builtin_popcount(un));
   if (un >= 3) {
+    MpNttTables tables;
+    makeTables(&tables, un, un);
     OddSieve sieve;
     newSieve(&sieve, un);
     for (std::uint32_t j = halvings + 1; j-- > 0;) {
@@ -505,10 +517,11 @@ void factorialBySwing(QnInt *result, int n) {
       newLeafList(&list, countPrimes(&sieve, m));
       appendOddSwing(&list, &sieve, m);
       Number swing;  // m >= 3: a prime in (m/2, m], so a leaf at least
-      productOfLeaves(&swing, &list);
-      squareTimes(&x, &swing);
+      productOfLeaves(&swing, &list, &tables);
+      squareTimes(&x, &swing, &tables);
     }
     freeSieve(&sieve);
+    mpNttTablesFree(&tables);
   }
   storeShifted(result, x.digits, x.count, shift);
   freeNumber(&x);
@@ -519,7 +532,10 @@ void permutationsByTree(QnInt *result, int n, int k) {
   newLeafList(&list, static_cast<std::uint32_t>(k));
   std::uint32_t twos =
       appendOddParts(&list, static_cast<std::uint32_t>(n - k), static_cast<std::uint32_t>(n));
-  storeProduct(result, &list, twos);
+  MpNttTables tables;
+  makeTables(&tables, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(n));
+  storeProduct(result, &list, twos, &tables);
+  mpNttTablesFree(&tables);
 }
 
 void permutationsByPrimes(QnInt *result, int n, int k) {
@@ -554,18 +570,21 @@ void permutationsByPrimes(QnInt *result, int n, int k) {
   }
   Number x = {mpAlloc(1), 1, 1};
   x.digits[0] = 1;
+  MpNttTables tables;
+  makeTables(&tables, static_cast<std::uint32_t>(k), un);
   for (std::uint32_t i = top; i-- > 0;) {
     if (i + 1 == top) {
-      multiplyByLeaves(&x, &layers[i]);
+      multiplyByLeaves(&x, &layers[i], &tables);
     } else if (layers[i].count == 0) {
       freeLeafList(&layers[i]);
-      squareNumber(&x);
+      squareNumber(&x, &tables);
     } else {
       Number layer;
-      productOfLeaves(&layer, &layers[i]);
-      squareTimes(&x, &layer);
+      productOfLeaves(&layer, &layers[i], &tables);
+      squareTimes(&x, &layer, &tables);
     }
   }
+  mpNttTablesFree(&tables);
   storeShifted(result, x.digits, x.count, twos);
   freeNumber(&x);
 }
@@ -581,7 +600,7 @@ void binomialByPrimes(QnInt *result, int n, int k) {
   LeafList list;
   if (un < 3) {
     newLeafList(&list, 1);
-    storeProduct(result, &list, twos);
+    storeProduct(result, &list, twos, nullptr);
     return;
   }
   // With s = min(k, n - k) and r = n - s: a prime above sqrt(n) has one
@@ -612,7 +631,11 @@ void binomialByPrimes(QnInt *result, int n, int k) {
   for (std::uint32_t p = nextPrime(&cursor); p != 0; p = nextPrime(&cursor))
     appendFactor(&list, p);
   freeSieve(&sieve);
-  storeProduct(result, &list, twos);
+  // C(n, k) < 2^n: a product of n factors of one bit, as the tables count.
+  MpNttTables tables;
+  makeTables(&tables, un, 1);
+  storeProduct(result, &list, twos, &tables);
+  mpNttTablesFree(&tables);
 }
 
 void binomialByQuotient(QnInt *result, int n, int k) {
@@ -626,11 +649,14 @@ void binomialByQuotient(QnInt *result, int n, int k) {
   QnInt *remainder = qnNew();
   LeafList list;
   newLeafList(&list, steps);
+  MpNttTables tables;  // for both trees: the numerator is the larger
+  makeTables(&tables, steps, un);
   std::uint32_t twos = appendOddParts(&list, un - steps, un);
-  storeProduct(numerator, &list, 0);
+  storeProduct(numerator, &list, 0, &tables);
   newLeafList(&list, steps);
   twos -= appendOddParts(&list, 1, steps);  // the quotient is whole: fewer twos
-  storeProduct(denominator, &list, 0);
+  storeProduct(denominator, &list, 0, &tables);
+  mpNttTablesFree(&tables);
   qnDivide(quotient, remainder, numerator, denominator);
   storeShifted(result, quotient->digits, quotient->ndigits, twos);
   qnFree(&remainder);

@@ -566,7 +566,7 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
     check(w[nu + nv] == kJunk, "mpNttProduct", "wrote past the product");
     // The build without FMA, which the processor may not pick itself.
     std::fill(w.begin(), w.end(), kJunk);
-    mpNttProductWithLanes(w.data(), u.data(), nu, v.data(), nv, mpNttPortable);
+    mpNttProductWithLanes(w.data(), u.data(), nu, v.data(), nv, mpNttPortable, nullptr);
     check(sameDigits(w.data(), fromMpz(expect, nu + nv), nu + nv), "mpNttProductWithLanes",
           "portable product");
     check(w[nu + nv] == kJunk, "mpNttProductWithLanes", "wrote past the product");

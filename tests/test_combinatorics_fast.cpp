@@ -220,10 +220,20 @@ TEST_F(FastCombinatorics, FactorialBySwingMatchesRangeProductAndGmp) {
       factorialLeanDigits = 0;
       lean = run(factorialOf, n, 0);
     }
+    Value capped;
+    {
+      // Shared root tables of 64 points: the longer transforms build
+      // their own, the lean products' cyclic ones included.
+      testing_support::TunableGuard capEarly;
+      mpNttSharedRootsPoints = 64;
+      factorialLeanDigits = 0;
+      capped = run(factorialOf, n, 0);
+    }
     EXPECT_EQ(swing.status, 0);
     EXPECT_EQ(swing.digits, range.digits);
     EXPECT_EQ(squareFirst.digits, range.digits);
     EXPECT_EQ(lean.digits, range.digits);
+    EXPECT_EQ(capped.digits, range.digits);
     EXPECT_EQ(range.digits, gmpFactorial(static_cast<unsigned>(n)));
   }
 }

@@ -192,14 +192,18 @@ TEST_F(FastConversion, ScaledTreeMatchesGmp) {
   std::mt19937 rng = makeRng(25);
   std::vector<std::string> decimals = scaledTreeDecimals(rng);
   const std::uint32_t shippedWrapCutoff = mpToDecimalWrapCutoff;
+  const std::uint32_t shippedSharedPoints = mpNttSharedRootsPoints;
   for (const Tuning &t : kTunings) {
     mpToDecimalLeafDigits = t.toLeaf;
     testing_support::setDivisionCutoffs(t.divideCutoff);
     for (std::uint32_t scaled : {1u, 40u}) {
       mpToDecimalScaledCutoff = scaled;
       // The splits' products by the transform (wrapped, and by prepared
-      // powers) from small nodes on, or by the shipped choice.
+      // powers) from small nodes on, or by the shipped choice; with the
+      // former, shared root tables of 64 points only (the longer
+      // transforms and preparations hold their own roots).
       mpToDecimalWrapCutoff = scaled == 1 ? 4 : shippedWrapCutoff;
+      mpNttSharedRootsPoints = scaled == 1 ? 64 : shippedSharedPoints;
       for (const std::string &expected : decimals) {
         std::vector<Digit> a = digitsOf(expected, digitsFor(expected));
         std::vector<char> text(expected.size() + 2, '#');

@@ -210,6 +210,10 @@ TEST_F(FastDivision, LargeRandomOperandsMatchGmp) {
 #endif
   for (std::uint32_t cutoff : {mpDivideBaseCutoff, 9u}) {
     testing_support::setDivisionCutoffs(cutoff);
+    // The second pass with shared root tables of 64 points: most of the
+    // division's transforms build their own beside them.
+    if (cutoff == 9)
+      mpNttSharedRootsPoints = 64;
     for (std::uint32_t i = 0; i < 12 * testScale(); ++i) {
       std::uint32_t vDigits = 1 + rng() % maxDivisor;
       std::uint32_t uDigits = vDigits + rng() % (2 * maxDivisor);

@@ -293,7 +293,7 @@ TEST_F(FastMultiplication, LargeProductsMatchGmp) {
 std::vector<Digit> leanProduct(const std::vector<Digit> &u, const std::vector<Digit> &v) {
   return guarded(u.size() + v.size(), [&](Digit *w) {
     mpProductLean(w, u.data(), static_cast<std::uint32_t>(u.size()), v.data(),
-                  static_cast<std::uint32_t>(v.size()));
+                  static_cast<std::uint32_t>(v.size()), nullptr);
   });
 }
 
@@ -548,14 +548,14 @@ TEST(LaneBuilds, TransformResiduesAgreeWithThePortableBuild) {
   }
 }
 
-// u * v by the transform in the given build; an empty v means u * u (one
-// array: the square path).
+// u * v by the transform in the given build, with the roots of `tables`
+// where given; an empty v means u * u (one array: the square path).
 std::vector<Digit> transformProduct(const std::vector<Digit> &u, const std::vector<Digit> &v,
-                                    MpNttLanes lanes) {
+                                    MpNttLanes lanes, const MpNttTables *tables = nullptr) {
   return guarded(u.size() + (v.empty() ? u.size() : v.size()), [&](Digit *w) {
-    mpNttProductWithLanes(w, u.data(), static_cast<std::uint32_t>(u.size()),
-                          v.empty() ? u.data() : v.data(),
-                          static_cast<std::uint32_t>(v.empty() ? u.size() : v.size()), lanes);
+    mpNttProductWithLanes(
+        w, u.data(), static_cast<std::uint32_t>(u.size()), v.empty() ? u.data() : v.data(),
+        static_cast<std::uint32_t>(v.empty() ? u.size() : v.size()), lanes, tables);
   });
 }
 
@@ -576,6 +576,19 @@ TEST_F(FastMultiplication, EveryTransformLengthInEveryBuildMatchesGmp) {
     lengths.push_back(m);
     lengths.push_back(3 * m / 2);
   }
+  // Each product also with root tables made once for the longest one
+  // (every shorter length takes a prefix of them; lengths past the cap
+  // build their own) and with tables capped at 64 points.
+  MpNttTables shared, capped;
+  // Made for products eight times as long, the tables hold the roots of
+  // the longest length (2c + 1 digits, c = 3 largest / 2 + 1) and more.
+  const std::uint32_t most = 8 * (3 * largest + 3);
+  mpNttSharedRootsPoints = largest;
+  mpNttTablesMake(&shared, most);
+  mpNttSharedRootsPoints = 64;
+  mpNttTablesMake(&capped, most);
+  ASSERT_EQ(shared.m, largest);
+  ASSERT_EQ(capped.m, 64u);
   for (const LaneBuild &build : laneBuilds()) {
     SCOPED_TRACE(build.name);
     const MpNttLanes lanes = build.lanes;
@@ -586,15 +599,25 @@ TEST_F(FastMultiplication, EveryTransformLengthInEveryBuildMatchesGmp) {
         std::uint32_t a = (c + 1) / 2;
         std::vector<Digit> u = randomDigits(rng, 2 * a - 1);
         std::vector<Digit> v = randomDigits(rng, 2 * (c + 1 - a));
-        EXPECT_EQ(transformProduct(u, v, lanes), gmpProduct(u, v));
         std::vector<Digit> s = randomDigits(rng, c);  // c/2 + 1 points
-        EXPECT_EQ(transformProduct(s, {}, lanes), gmpProduct(s, s));
         std::vector<Digit> shortOne = randomDigits(rng, 3);
         std::vector<Digit> longOne = randomDigits(rng, 2 * c - 2);
-        EXPECT_EQ(transformProduct(shortOne, longOne, lanes), gmpProduct(shortOne, longOne));
+        const std::vector<Digit> expected[] = {gmpProduct(u, v), gmpProduct(s, s),
+                                               gmpProduct(shortOne, longOne)};
+        for (const MpNttTables *tables :
+             {static_cast<const MpNttTables *>(nullptr), static_cast<const MpNttTables *>(&shared),
+              static_cast<const MpNttTables *>(&capped)}) {
+          SCOPED_TRACE(tables == nullptr ? "own roots" : tables == &shared ? "shared" : "capped");
+          EXPECT_EQ(transformProduct(u, v, lanes, tables), expected[0]);
+          EXPECT_EQ(transformProduct(s, {}, lanes, tables), expected[1]);
+          EXPECT_EQ(transformProduct(shortOne, longOne, lanes, tables), expected[2]);
+        }
       }
     }
   }
+  mpNttTablesFree(&capped);
+  mpNttTablesFree(&shared);
+  EXPECT_EQ(shared.store, nullptr);
 }
 
 TEST_F(FastMultiplication, AllOnesAtTheLargestTransformLengths) {
@@ -760,10 +783,18 @@ TEST(CyclicProduct, MatchesGmpModuloBToTheNMinusOne) {
         v = u;
         v[0] -= shape - 4;
       }
-      std::vector<Digit> w(n + 5, guardDigit);
-      mpNttCyclicProduct(w.data(), n, u.data(), static_cast<std::uint32_t>(u.size()), v.data(),
-                         static_cast<std::uint32_t>(v.size()));
-      EXPECT_EQ(wrappedValue(w, n), gmpCyclic(u, v, n)) << "n " << n << " shape " << shape;
+      // Without tables, and with tables made for products of 2n digits.
+      MpNttTables tables;
+      mpNttTablesMake(&tables, 2 * n);
+      for (const MpNttTables *given :
+           {static_cast<const MpNttTables *>(nullptr), static_cast<const MpNttTables *>(&tables)}) {
+        std::vector<Digit> w(n + 5, guardDigit);
+        mpNttCyclicProduct(w.data(), n, u.data(), static_cast<std::uint32_t>(u.size()), v.data(),
+                           static_cast<std::uint32_t>(v.size()), given);
+        EXPECT_EQ(wrappedValue(w, n), gmpCyclic(u, v, n))
+            << "n " << n << " shape " << shape << (given != nullptr ? " shared roots" : "");
+      }
+      mpNttTablesFree(&tables);
     }
   }
   EXPECT_EQ(mpNttCyclicLength(5), 16u);
@@ -775,35 +806,43 @@ TEST(CyclicProduct, MatchesGmpModuloBToTheNMinusOne) {
 
 // Products by a prepared operand, many by one preparation, wrapped and
 // whole, against GMP; the operand's digits change after it is prepared.
+// Each with its roots in the preparation and with them in shared tables.
 TEST(PreparedProduct, MatchesGmp) {
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(42);
   for (std::uint32_t vdigits : {1u, 30u, 500u, 4000u}) {
-    std::vector<Digit> v = randomDigits(rng, vdigits);
-    std::vector<Digit> original = v;
-    std::uint32_t n = mpNttCyclicLength(2 * vdigits + 3);
-    MpNttPrepared wrapped, whole;
-    mpNttPrepare(&wrapped, n / 2, v.data(), vdigits);
-    mpNttPrepare(&whole, mpNttProductPoints(vdigits, vdigits), v.data(), vdigits);
-    v.assign(vdigits, 0x12345678u);
-    for (int round = 0; round < 3; ++round) {
-      std::uint32_t ud = round == 0 ? n : 1 + static_cast<std::uint32_t>(rng() % n);
-      std::vector<Digit> u = randomDigits(rng, ud);
-      std::vector<Digit> w(n + 5, guardDigit);
-      mpNttCyclicProductPrepared(w.data(), u.data(), ud, &wrapped);
-      EXPECT_EQ(wrappedValue(w, n), gmpCyclic(u, original, n))
-          << "vdigits " << vdigits << " round " << round;
-      std::uint32_t fit = round == 0 ? vdigits : 1 + static_cast<std::uint32_t>(rng() % vdigits);
-      std::vector<Digit> x = randomDigits(rng, fit);
-      std::vector<Digit> full(fit + vdigits + 1, guardDigit);
-      mpNttProductPrepared(full.data(), x.data(), fit, &whole);
-      EXPECT_EQ(full[fit + vdigits], guardDigit);
-      full.resize(fit + vdigits);
-      EXPECT_EQ(full, gmpProduct(x, original)) << "vdigits " << vdigits << " round " << round;
+    for (bool share : {false, true}) {
+      std::vector<Digit> v = randomDigits(rng, vdigits);
+      std::vector<Digit> original = v;
+      std::uint32_t n = mpNttCyclicLength(2 * vdigits + 3);
+      MpNttTables tables;
+      mpNttTablesMake(&tables, 2 * n);
+      const MpNttTables *given = share ? &tables : nullptr;
+      MpNttPrepared wrapped, whole;
+      mpNttPrepare(&wrapped, n / 2, v.data(), vdigits, given);
+      mpNttPrepare(&whole, mpNttProductPoints(vdigits, vdigits), v.data(), vdigits, given);
+      v.assign(vdigits, 0x12345678u);
+      for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("vdigits " + std::to_string(vdigits) + " round " + std::to_string(round) +
+                     (share ? " shared roots" : ""));
+        std::uint32_t ud = round == 0 ? n : 1 + static_cast<std::uint32_t>(rng() % n);
+        std::vector<Digit> u = randomDigits(rng, ud);
+        std::vector<Digit> w(n + 5, guardDigit);
+        mpNttCyclicProductPrepared(w.data(), u.data(), ud, &wrapped);
+        EXPECT_EQ(wrappedValue(w, n), gmpCyclic(u, original, n));
+        std::uint32_t fit = round == 0 ? vdigits : 1 + static_cast<std::uint32_t>(rng() % vdigits);
+        std::vector<Digit> x = randomDigits(rng, fit);
+        std::vector<Digit> full(fit + vdigits + 1, guardDigit);
+        mpNttProductPrepared(full.data(), x.data(), fit, &whole);
+        EXPECT_EQ(full[fit + vdigits], guardDigit);
+        full.resize(fit + vdigits);
+        EXPECT_EQ(full, gmpProduct(x, original));
+      }
+      mpNttPreparedFree(&wrapped);
+      mpNttPreparedFree(&whole);
+      mpNttTablesFree(&tables);
+      EXPECT_EQ(wrapped.store, nullptr);
     }
-    mpNttPreparedFree(&wrapped);
-    mpNttPreparedFree(&whole);
-    EXPECT_EQ(wrapped.store, nullptr);
   }
 }
 

@@ -130,6 +130,44 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits);
 void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                std::uint32_t vdigits);
 
+// The transform's root tables for one operation of many products (a
+// product tree, a division, a conversion): made once by its caller,
+// shared by its products, freed at its end; the layer keeps nothing
+// between calls. A plain record, only read by the products:
+//   digits       the largest udigits + vdigits of a product it serves;
+//   points       the longest transform it serves, that of a product of
+//                `digits` digits (of mpNttMaxDigits above it); a product
+//                given the tables must not take a longer one (asserted);
+//   m            the power-of-two length of the roots held, 0 for none:
+//                the largest at most points / 8 and mpNttSharedRootsPoints
+//                (mp_tune.h), none where no product of `digits` digits
+//                takes the transform. The roots of each length are the
+//                prefix of those of any longer one, so they serve every
+//                transform whose power-of-two part is at most m; longer
+//                ones build their own one prime at a time, as without;
+//   store        per prime m roots and m/2 cubes, as doubles, in
+//                storeDigits digits from mpAlloc (null for m = 0).
+// 36 bytes per point of m; the same digits with or without tables.
+struct MpNttTables {
+  std::uint32_t digits;
+  std::uint32_t points;
+  std::uint32_t m;
+  Digit *store;
+  std::uint32_t storeDigits;
+};
+
+// Makes the tables for products of at most `digits` digits in all.
+void mpNttTablesMake(MpNttTables *tables, std::uint32_t digits);
+
+// Wipes and releases the tables' store.
+void mpNttTablesFree(MpNttTables *tables);
+
+// mpProduct whose transforms take their roots from `tables` (or build them
+// where tables is null or too short). udigits + vdigits at most
+// tables->digits.
+void mpProductWithTables(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                         std::uint32_t vdigits, const MpNttTables *tables);
+
 // mpProduct's digits in less memory, for a product that takes one transform:
 // u * v modulo B^n - 1 by a transform of n/2 points (n = 3 * 2^j * 2, the
 // largest with n <= udigits + vdigits - 4), and the low k = udigits +
@@ -137,9 +175,10 @@ void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
 // about the time of the one transform, whose padding it saves, and about
 // half its store at once. Where that does not apply (a top digit of u or v
 // zero, k above either count or above n, or no transform) it is mpProduct.
-// The same aliasing as mpProduct.
+// The same aliasing as mpProduct; `tables` as mpProductWithTables (may be
+// null).
 void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                   std::uint32_t vdigits);
+                   std::uint32_t vdigits, const MpNttTables *tables);
 
 // ---------------------------------------------------------------------------
 // Division (mp_div.cpp). Knuth's Algorithm D in base 2^32.

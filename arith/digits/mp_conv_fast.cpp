@@ -93,6 +93,10 @@ struct PowerTable {
   // first product that uses them (store null until then).
   MpNttPrepared prepared[kMaxLevels];
   std::uint32_t readChars;  // reading: the length of the whole run
+  // The transform's roots for every product of the conversion once the
+  // powers are built (shareRoots); the prepared transforms take theirs
+  // from here too.
+  MpNttTables ntt;
 };
 
 void startPowers(PowerTable *table) {
@@ -101,6 +105,7 @@ void startPowers(PowerTable *table) {
     table->scaled[k] = nullptr;
     table->prepared[k].store = nullptr;
   }
+  table->ntt = {0, 0, 0, nullptr, 0};
   table->length[0] = 1;
   table->odd[0] = mpAlloc(1);
   table->odd[0][0] = 1953125u;  // 5^9
@@ -173,7 +178,8 @@ void scaledReciprocal(PowerTable *table, std::uint32_t k) {
       mpSignificantDigits(table->scaled[k - 1], m + 2 * table->guard + 2);
   std::uint32_t squareDigits = 2 * previousDigits;
   Digit *square = mpAlloc(squareDigits);  // ~ 2^(32(4m + 4g)) / P(k)
-  mpProduct(square, table->scaled[k - 1], previousDigits, table->scaled[k - 1], previousDigits);
+  mpProductWithTables(square, table->scaled[k - 1], previousDigits, table->scaled[k - 1],
+                      previousDigits, &table->ntt);
 
   std::uint32_t h = (n + 2 * table->guard) / 2 + 2;
   std::uint32_t l = n + 2 * table->guard - h;
@@ -187,7 +193,7 @@ void scaledReciprocal(PowerTable *table, std::uint32_t k) {
   // S * D is scaled down by 2h - 2g digits into nu's precision.
   Digit *power = makePower(table, k);
   mpReciprocalNewtonStep(nu, room, l, power, n, estimate, estimateDigits, h,
-                         2 * h - 2 * table->guard);
+                         2 * h - 2 * table->guard, &table->ntt);
   mpFree(power, n);
   mpFree(square, squareDigits);
 }
@@ -201,7 +207,8 @@ void divideByPower(Digit *q, Digit *r, const Digit *x, std::uint32_t ndigits, st
   scaledReciprocal(table, k);
   std::uint32_t n = table->length[k];
   Digit *power = makePower(table, k);
-  mpDivideByReciprocal(q, r, x, ndigits, power, table->scaled[k] + 2 * table->guard, n);
+  mpDivideByReciprocalWithTables(q, r, x, ndigits, power, table->scaled[k] + 2 * table->guard, n,
+                                 &table->ntt);
   mpFree(power, n);
 }
 
@@ -257,6 +264,13 @@ void freePowers(PowerTable *table) {
     mpFree(table->odd[k], table->oddAllocated[k]);
   }
   table->levels = 0;
+  mpNttTablesFree(&table->ntt);
+}
+
+// The root tables for the products of a conversion, none longer than
+// `digits` in all.
+void shareRoots(PowerTable *table, std::uint32_t digits) {
+  mpNttTablesMake(&table->ntt, digits);
 }
 
 void writeChunk(char *out, Digit chunk) {
@@ -456,7 +470,7 @@ bool valueFromFraction(Digit *x, const ScaledTree *tree, const char *out, const 
   std::uint32_t n = table->length[k];
   Digit *product = mpAlloc(p + n);
   Digit *power = makePower(table, k);
-  mpProduct(product, f, p, power, n);
+  mpProductWithTables(product, f, p, power, n, &table->ntt);
   mpFree(power, n);
   bool settled = true;
   mpCopy(x, product + p, n);
@@ -598,12 +612,12 @@ void scaledNode(const ScaledTree *tree, char *out, Digit *f, std::uint32_t k) {
   if (cyclic && k + 2 <= tree->exactLevel) {
     MpNttPrepared *prepared = &table->prepared[k];
     if (prepared->store == nullptr)
-      mpNttPrepare(prepared, t / 2, table->odd[k - 1], mo);
+      mpNttPrepare(prepared, t / 2, table->odd[k - 1], mo, &table->ntt);
     mpNttCyclicProductPrepared(product, f, ud, prepared);
   } else if (cyclic) {
-    mpNttCyclicProduct(product, t, f, ud, table->odd[k - 1], mo);
+    mpNttCyclicProduct(product, t, f, ud, table->odd[k - 1], mo, &table->ntt);
   } else {
-    mpProduct(product, f, ud, table->odd[k - 1], mo);
+    mpProductWithTables(product, f, ud, table->odd[k - 1], mo, &table->ntt);
   }
   // H': c digits from bit `bit` of digit lo (lo + c + 1 <= ud + 1 digits).
   Digit *right = mpAlloc(childPrecision + 1);
@@ -635,7 +649,7 @@ void startFraction(Digit *f, const Digit *x, std::uint32_t used, std::uint32_t k
   std::uint32_t nuDigits = mpSignificantDigits(table->scaled[k], n + 2 * table->guard + 2);
   std::uint32_t productDigits = used + nuDigits > e + 1 ? used + nuDigits : e + 1;
   Digit *product = mpAlloc(productDigits);
-  mpProduct(product, x, used, table->scaled[k], nuDigits);
+  mpProductWithTables(product, x, used, table->scaled[k], nuDigits, &table->ntt);
   Digit *top = product + (e - p);  // p + 1 digits: the digit at e is Y's integer part
   if (mpSubtractDigitFrom(top, p + 1, 3) != 0) {
     mpSetZero(f, p);
@@ -752,6 +766,9 @@ std::uint32_t writeDecimal(char *out, const Digit *a, std::uint32_t used) {
   PowerTable table;
   buildPowersUpToDigits(&table, used);
   planTree(&table);
+  // The longest products: x by a reciprocal (startFraction) and the
+  // Newton step's S * D, each below 2 (used + 2 guard) + 8 digits.
+  shareRoots(&table, 2 * (used + 2 * table.guard) + 8);
   std::uint32_t length = writeTop(out, a, used, &table);
   freePowers(&table);
   return length;
@@ -835,11 +852,11 @@ std::uint32_t productByPower(Digit *x, const Digit *high, std::uint32_t highUsed
   Digit *at = x + e / 32;
   bool often = (kChunkChars << (k + 3)) <= table->readChars;
   if (!often || highUsed > n || highUsed < mpFromDecimalJoinCutoff || n + mo > mpNttSplitDigits) {
-    mpProduct(at, high, highUsed, table->odd[k], mo);
+    mpProductWithTables(at, high, highUsed, table->odd[k], mo, &table->ntt);
   } else {
     MpNttPrepared *prepared = &table->prepared[k];
     if (prepared->store == nullptr)
-      mpNttPrepare(prepared, mpNttProductPoints(n, mo), table->odd[k], mo);
+      mpNttPrepare(prepared, mpNttProductPoints(n, mo), table->odd[k], mo, &table->ntt);
     mpNttProductPrepared(at, high, highUsed, prepared);
   }
   mpShiftLeft(at, at, e % 32, highUsed + mo + 1);
@@ -991,6 +1008,8 @@ std::uint32_t mpFromDecimalTextFast(Digit *a, std::uint32_t ndigits, const char 
     Digit *value = mpAlloc(room);
     PowerTable table;
     buildPowersForChars(&table, count);
+    // Every product is part of the value: high * O below readRoom(count).
+    shareRoots(&table, readRoom(count) + 4);
     std::uint32_t used = readNode(value, valueStart, count, &table);
     freePowers(&table);
     mpCopy(a, value, used < ndigits ? used : ndigits);

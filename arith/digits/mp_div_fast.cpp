@@ -59,7 +59,8 @@ std::uint32_t baseCutoff() {
   return mpDivideBaseCutoff != 0 ? mpDivideBaseCutoff : 1;
 }
 
-void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t n, Digit *scratch);
+void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t n, Digit *scratch,
+                    const MpNttTables *tables);
 
 // Scratch digits used by divideTwoByOne for block size n. The recursion
 // takes 3n digits per level (two levels per halving), the base case 4n.
@@ -71,8 +72,8 @@ std::uint32_t twoByOneScratch(std::uint32_t n) {
 
 // q (h digits) = floor(A / B) and r (2h digits) = A mod B, where A is the
 // 3h-digit a and B the 2h-digit b, B normalised and A < B * 2^(32h).
-void divideThreeByTwo(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t h,
-                      Digit *scratch) {
+void divideThreeByTwo(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t h, Digit *scratch,
+                      const MpNttTables *tables) {
   const Digit *aHigh = a + 2 * h;
   Digit *bHigh = b + h;
   Digit *partialRemainder = scratch;  // h digits, plus partialTop above them
@@ -84,14 +85,14 @@ void divideThreeByTwo(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_
   // estimate saturates at 2^(32h) - 1 and the partial remainder is
   // (aHigh, aMid) - (2^(32h) - 1) * bHigh = aMid + bHigh.
   if (mpCompare(aHigh, bHigh, h) < 0) {
-    divideTwoByOne(q, partialRemainder, a + h, bHigh, h, scratch + 3 * h);
+    divideTwoByOne(q, partialRemainder, a + h, bHigh, h, scratch + 3 * h, tables);
   } else {
     for (std::uint32_t i = 0; i < h; ++i)
       q[i] = 0xffffffffu;
     partialTop = mpAdd(partialRemainder, a + h, bHigh, h);
   }
 
-  mpProduct(correction, q, h, b, h);
+  mpProductWithTables(correction, q, h, b, h, tables);
   mpCopy(r, a, h);
   mpCopy(r + h, partialRemainder, h);
   Digit top = partialTop - mpSubtract(r, r, correction, 2 * h);
@@ -106,7 +107,8 @@ void divideThreeByTwo(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_
 // q (n digits) = floor(A / B) and r (n digits) = A mod B, where A is the
 // 2n-digit a and B the n-digit b, B normalised and A < B * 2^(32n).
 // b is only written by mpDivide in the base case, which restores it.
-void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t n, Digit *scratch) {
+void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t n, Digit *scratch,
+                    const MpNttTables *tables) {
   if (n <= baseCutoff() || n % 2 != 0) {
     Digit *fullQuotient = scratch;
     Digit *fullRemainder = scratch + 2 * n;
@@ -120,9 +122,9 @@ void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t 
   // The second step divides (remainder of the first, low quarter of A);
   // the first step writes its remainder straight into place above it.
   Digit *secondDividend = scratch;  // 3h digits
-  divideThreeByTwo(q + h, secondDividend + h, a + h, b, h, scratch + 3 * h);
+  divideThreeByTwo(q + h, secondDividend + h, a + h, b, h, scratch + 3 * h, tables);
   mpCopy(secondDividend, a, h);
-  divideThreeByTwo(q, r, secondDividend, b, h, scratch + 3 * h);
+  divideThreeByTwo(q, r, secondDividend, b, h, scratch + 3 * h, tables);
 }
 
 // Sign of a - b for a of adigits and b of bdigits digits.
@@ -143,20 +145,23 @@ int compareValues(const Digit *a, std::uint32_t adigits, const Digit *b, std::ui
 // (dropping the same s low digits of both can only raise the quotient, and
 // by at most uTop / (vTop (vTop + 1)) + 1 < 3 since vTop >= 2^(32k)), and
 // one product qhat * v settles it.
+int divideWith(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
+               std::uint32_t vdigits, const MpNttTables *tables);
+
 void divideShortQuotient(Digit *q, Digit *r, const Digit *u, std::uint32_t used, const Digit *v,
-                         std::uint32_t vused) {
+                         std::uint32_t vused, const MpNttTables *tables) {
   std::uint32_t k = used - vused + 1;
   std::uint32_t dropped = vused - (k + 1);
   std::uint32_t topDigits = used - dropped;
   Digit *estimate = mpAlloc(topDigits);
   Digit *topRemainder = mpAlloc(topDigits);
-  mpDivideFast(estimate, topRemainder, u + dropped, topDigits, v + dropped, k + 1);
+  divideWith(estimate, topRemainder, u + dropped, topDigits, v + dropped, k + 1, tables);
   std::uint32_t estimateDigits = mpSignificantDigits(estimate, topDigits);
 
   std::uint32_t productDigits = estimateDigits + vused;
   Digit *product = mpAlloc(productDigits > used ? productDigits : used);
   if (estimateDigits != 0)
-    mpProduct(product, estimate, estimateDigits, v, vused);
+    mpProductWithTables(product, estimate, estimateDigits, v, vused, tables);
   while (compareValues(product, productDigits, u, used) > 0) {
     mpSubtractFrom(product, productDigits, v, vused);
     mpSubtractDigitFrom(estimate, topDigits, 1);
@@ -169,10 +174,10 @@ void divideShortQuotient(Digit *q, Digit *r, const Digit *u, std::uint32_t used,
   mpFree(estimate, topDigits);
 }
 
-}  // namespace
-
-int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
-                 std::uint32_t vdigits) {
+// mpDivideFast with the root tables of the whole division (every product
+// of it has at most 3 udigits / 2 + 3 digits: see mpDivideFast).
+int divideWith(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
+               std::uint32_t vdigits, const MpNttTables *tables) {
   std::uint32_t outDigits = udigits != 0 ? udigits : 1;
   assert(mpDisjoint(q, outDigits, r, outDigits) && mpDisjoint(q, outDigits, u, udigits) &&
          mpDisjoint(q, outDigits, v, vdigits) && mpDisjoint(r, outDigits, u, udigits) &&
@@ -190,7 +195,7 @@ int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, cons
 
   std::uint32_t quotientDigits = dividendDigits - divisorDigits + 1;
   if (quotientDigits + 1 < divisorDigits) {
-    divideShortQuotient(q, r, u, dividendDigits, v, divisorDigits);
+    divideShortQuotient(q, r, u, dividendDigits, v, divisorDigits, tables);
     return 0;
   }
 
@@ -235,7 +240,7 @@ int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, cons
   mpCopy(window + n, dividend + (blocks - 1) * n, n);
   for (std::uint32_t block = blocks - 1; block-- > 0;) {
     mpCopy(window, dividend + block * n, n);
-    divideTwoByOne(quotient + block * n, remainder, window, divisor, n, scratch);
+    divideTwoByOne(quotient + block * n, remainder, window, divisor, n, scratch, tables);
     mpCopy(window + n, remainder, n);
   }
   mpShiftRight(remainder, window + n, shift, n);
@@ -253,19 +258,35 @@ int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, cons
   return 0;
 }
 
+}  // namespace
+
+// The products of a division: a short quotient's k + 1 <= used/2 digits of
+// estimate times the divisor, below 3 used / 2 + 1 digits; the blocks'
+// products of at most n digits (two halves of a block), n below twice the
+// divisor's digits and so at most used + 2 where the blocks are taken
+// (quotient and divisor of about one length).
+int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
+                 std::uint32_t vdigits) {
+  MpNttTables tables;
+  mpNttTablesMake(&tables, udigits + udigits / 2 + 3);
+  int status = divideWith(q, r, u, udigits, v, vdigits, &tables);
+  mpNttTablesFree(&tables);
+  return status;
+}
+
 namespace {
 
 // Makes x (n + 2 digits) exactly floor(2^(64n) / v) when it is already within
 // a few units of it (v has n digits, v[n-1] != 0): with t = 2^(64n) - x * v,
 // steps x down while t < 0 and up while t >= v. t is held modulo
 // 2^(32(2n+2)); it is far smaller than that, so its top digit tells the sign.
-void fixReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
+void fixReciprocal(Digit *x, const Digit *v, std::uint32_t n, const MpNttTables *tables) {
   std::uint32_t tDigits = 2 * n + 2;
   Digit *t = mpAlloc(tDigits);
   Digit *product = mpAlloc(tDigits);
   Digit *vLong = mpAlloc(tDigits);
   mpCopy(vLong, v, n);
-  mpProduct(product, x, n + 2, v, n);
+  mpProductWithTables(product, x, n + 2, v, n, tables);
   t[2 * n] = 1;
   mpSubtract(t, t, product, tDigits);
   while (t[tDigits - 1] != 0) {  // negative: x too large
@@ -295,14 +316,14 @@ void fixReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
 // hundred, plus two units of rounding. So no step need be exact: the result
 // is within a few units (mpReciprocalEstimate's bound), and mpReciprocal
 // settles it with fixReciprocal, which then makes at most a few steps.
-void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
+void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n, const MpNttTables *tables) {
   mpSetZero(x, n + 2);
   if (n <= mpReciprocalBaseCutoff || n < 4) {
     Digit *power = mpAlloc(2 * n + 1);
     Digit *quotient = mpAlloc(2 * n + 1);
     Digit *remainder = mpAlloc(2 * n + 1);
     power[2 * n] = 1;
-    mpDivideFast(quotient, remainder, power, 2 * n + 1, v, n);
+    divideWith(quotient, remainder, power, 2 * n + 1, v, n, tables);
     // v >= 2^(32n-1) keeps the quotient at or below 2^(32n+1).
     mpCopy(x, quotient, n + 2);
     mpFree(remainder, 2 * n + 1);
@@ -313,10 +334,10 @@ void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
   std::uint32_t h = n / 2 + 1;
   std::uint32_t l = n - h;
   Digit *muHigh = mpAlloc(h + 2);
-  newtonReciprocal(muHigh, v + l, h);
+  newtonReciprocal(muHigh, v + l, h, tables);
   std::uint32_t muDigits = mpSignificantDigits(muHigh, h + 2);
 
-  mpReciprocalNewtonStep(x, n + 2, l, v, n, muHigh, muDigits, h, 2 * h);
+  mpReciprocalNewtonStep(x, n + 2, l, v, n, muHigh, muDigits, h, 2 * h, tables);
   mpFree(muHigh, h + 2);
 }
 
@@ -324,11 +345,11 @@ void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n) {
 
 void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const Digit *v,
                             std::uint32_t n, const Digit *s, std::uint32_t sdigits, std::uint32_t h,
-                            std::uint32_t shift) {
+                            std::uint32_t shift, const MpNttTables *tables) {
   std::uint32_t dDigits = n + h + 1;
   std::uint32_t productDigits = n + sdigits > dDigits ? n + sdigits : dDigits;
   Digit *product = mpAlloc(productDigits);
-  mpProduct(product, v, n, s, sdigits);
+  mpProductWithTables(product, v, n, s, sdigits, tables);
   Digit *d = mpAlloc(dDigits);
   d[n + h] = 1;
   mpSubtract(d, d, product, dDigits);  // v * s has n + h + 1 digits at most
@@ -343,7 +364,7 @@ void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const
   if (dUsed != 0) {
     std::uint32_t cDigits = sdigits + dUsed;
     Digit *correction = mpAlloc(cDigits);
-    mpProduct(correction, s, sdigits, d, dUsed);
+    mpProductWithTables(correction, s, sdigits, d, dUsed, tables);
     if (cDigits > shift) {
       std::uint32_t termDigits = cDigits - shift < room ? cDigits - shift : room;
       Digit *term = mpAlloc(room);
@@ -361,13 +382,19 @@ void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const
   mpFree(product, productDigits);
 }
 
-void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits) {
+namespace {
+
+// mpReciprocalEstimate with the tables of the caller's operation: its
+// products have at most 2 vdigits + 8 digits (v * s and s * D of a step
+// for n + 1 digits).
+void reciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits,
+                        const MpNttTables *tables) {
   assert(vdigits != 0 && v[vdigits - 1] != 0);
   assert(mpDisjoint(mu, vdigits + 2, v, vdigits));
   std::uint32_t n = vdigits;
   std::uint32_t shift = 32 - mpBitLength(v + n - 1, 1);
   if (shift == 0) {
-    newtonReciprocal(mu, v, n);
+    newtonReciprocal(mu, v, n, tables);
     return;
   }
   // With w = v * 2^shift * 2^32 (n + 1 digits, normalised),
@@ -377,7 +404,7 @@ void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits) {
   mpCopy(w + 1, v, n);
   mpShiftLeft(w + 1, w + 1, shift, n);
   Digit *y = mpAlloc(n + 3);
-  newtonReciprocal(y, w, n + 1);
+  newtonReciprocal(y, w, n + 1, tables);
   mpShiftLeft(y, y, shift, n + 3);
   mpSetZero(mu, n + 2);
   mpCopy(mu, y + 1, n + 2);
@@ -385,14 +412,38 @@ void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits) {
   mpFree(w, n + 1);
 }
 
+}  // namespace
+
+void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits) {
+  MpNttTables tables;
+  mpNttTablesMake(&tables, 2 * vdigits + 8);
+  reciprocalEstimate(mu, v, vdigits, &tables);
+  mpNttTablesFree(&tables);
+}
+
 void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits) {
   assert(mpDisjoint(mu, vdigits + 2, v, vdigits));
-  mpReciprocalEstimate(mu, v, vdigits);
-  fixReciprocal(mu, v, vdigits);
+  MpNttTables tables;
+  mpNttTablesMake(&tables, 2 * vdigits + 8);
+  reciprocalEstimate(mu, v, vdigits, &tables);
+  fixReciprocal(mu, v, vdigits, &tables);
+  mpNttTablesFree(&tables);
 }
 
 int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
                          const Digit *mu, std::uint32_t vdigits) {
+  // Its two products: the top of u (n + 1 digits) by mu (n + 2) and the
+  // estimate (n + 2) by v.
+  MpNttTables tables;
+  mpNttTablesMake(&tables, 2 * vdigits + 3);
+  int status = mpDivideByReciprocalWithTables(q, r, u, udigits, v, mu, vdigits, &tables);
+  mpNttTablesFree(&tables);
+  return status;
+}
+
+int mpDivideByReciprocalWithTables(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
+                                   const Digit *v, const Digit *mu, std::uint32_t vdigits,
+                                   const MpNttTables *tables) {
   assert(vdigits != 0 && v[vdigits - 1] != 0);
   std::uint32_t n = vdigits;
   std::uint32_t outDigits = udigits != 0 ? udigits : 1;
@@ -419,7 +470,7 @@ int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigi
   std::uint32_t muDigits = mpSignificantDigits(mu, n + 2);
   std::uint32_t productDigits = topDigits + muDigits;
   Digit *product = mpAlloc(productDigits);
-  mpProduct(product, u + (n - 1), topDigits, mu, muDigits);
+  mpProductWithTables(product, u + (n - 1), topDigits, mu, muDigits, tables);
   std::uint32_t estimateDigits =
       productDigits > n + 1 ? mpSignificantDigits(product + n + 1, productDigits - (n + 1)) : 0;
 
@@ -429,7 +480,7 @@ int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigi
   std::uint32_t backDigits = estimateDigits + n;
   Digit *back = mpAlloc(backDigits > used ? backDigits : used);
   if (estimateDigits != 0)
-    mpProduct(back, estimate, estimateDigits, v, n);
+    mpProductWithTables(back, estimate, estimateDigits, v, n, tables);
   [[maybe_unused]] std::uint32_t steps = 0;
   while (compareValues(back, backDigits, u, used) > 0) {
     mpSubtractFrom(back, backDigits, v, n);

@@ -146,10 +146,11 @@ void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const 
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                   std::uint32_t vdigits);
 
-// mpNttProduct with the given build; mpNttAvx2 only where mpNttBestLanes
-// offers it.
+// mpNttProduct with the given build (mpNttAvx2 only where mpNttBestLanes
+// offers it) and the roots of `tables` where they serve its length (null:
+// none; see MpNttTables in mp.h). The tables are the same in both builds.
 void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                           std::uint32_t vdigits, MpNttLanes lanes);
+                           std::uint32_t vdigits, MpNttLanes lanes, const MpNttTables *tables);
 
 // The least length n >= total of mpNttCyclicProduct (an even number of
 // digits, n/2 a transform length); 0 above mpNttMaxDigits.
@@ -162,18 +163,20 @@ std::uint32_t mpNttCyclicLength(std::uint32_t total);
 // of it (the digits of u * v from n on are added in at the bottom). The
 // result is below B^n and may be B^n - 1 where the residue is 0. w has room
 // for n + 4 digits (the four above are scratch); it must not overlap u or
-// v; u may be v.
+// v; u may be v. The roots from `tables` (null: none) where they serve.
 void mpNttCyclicProduct(Digit *w, std::uint32_t n, const Digit *u, std::uint32_t udigits,
-                        const Digit *v, std::uint32_t vdigits);
+                        const Digit *v, std::uint32_t vdigits, const MpNttTables *tables);
 
 // One operand's transforms (and the roots) for many products by it with
 // one transform length: `points` points (a length of mpNttProduct's, two
 // digits a point), vdigits digits of v (at most 2 * points), in store
-// (storeDigits digits from mpAlloc). A plain record; mpNttPreparedFree
-// releases it.
+// (storeDigits digits from mpAlloc); the roots there too unless `tables`
+// serves the length (then the tables must outlive the record). A plain
+// record; mpNttPreparedFree releases it.
 struct MpNttPrepared {
   std::uint32_t points;
   std::uint32_t vdigits;
+  const MpNttTables *tables;
   Digit *store;
   std::uint32_t storeDigits;
 };
@@ -182,10 +185,11 @@ struct MpNttPrepared {
 std::uint32_t mpNttProductPoints(std::uint32_t udigits, std::uint32_t vdigits);
 
 // Transforms v (vdigits digits, copied in, so v may change afterwards) for
-// products of `points` points: 24 bytes a point, 12 more per point of the
-// power-of-two part for the roots. points <= mpNttMaxDigits / 2.
+// products of `points` points: 24 bytes a point, and 12 more per point of
+// the power-of-two part for the roots unless `tables` (null: none) holds
+// them. points <= mpNttMaxDigits / 2.
 void mpNttPrepare(MpNttPrepared *prepared, std::uint32_t points, const Digit *v,
-                  std::uint32_t vdigits);
+                  std::uint32_t vdigits, const MpNttTables *tables);
 
 // Wipes and releases what mpNttPrepare allocated.
 void mpNttPreparedFree(MpNttPrepared *prepared);
@@ -219,10 +223,18 @@ int mpTrialQuotientTooLarge(Digit qhat, Digit rhat, Digit vnext, Digit unext);
 //   s * 2^(32 l) + sign(D) * floor(s * |D| / 2^(32 shift))   mod 2^(32 room).
 // The callers choose l, h and shift so that this is the next, twice as
 // precise, reciprocal. x does not overlap v or s. Allocates scratch (fatal
-// on failure).
+// on failure). The two products (n + sdigits and sdigits + n + h + 1
+// digits) take their roots from `tables` (may be null).
 void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const Digit *v,
                             std::uint32_t n, const Digit *s, std::uint32_t sdigits, std::uint32_t h,
-                            std::uint32_t shift);
+                            std::uint32_t shift, const MpNttTables *tables);
+
+// mpDivideByReciprocal whose two products (at most 2 vdigits + 3 digits)
+// take their roots from `tables` (may be null): for many divisions of one
+// operation.
+int mpDivideByReciprocalWithTables(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
+                                   const Digit *v, const Digit *mu, std::uint32_t vdigits,
+                                   const MpNttTables *tables);
 
 // ---------------------------------------------------------------------------
 // Decimal conversion methods (mp_conv.cpp, mp_conv_fast.cpp). Divide and

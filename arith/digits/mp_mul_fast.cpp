@@ -16,7 +16,9 @@
 //
 // Scratch: one allocation per top-level product. productScratch mirrors the
 // choice of method to size it exactly; every method takes its own part from
-// the front of the scratch it is given and hands the rest down.
+// the front of the scratch it is given and hands the rest down. The
+// transform's root tables of the caller's operation (MpNttTables, or null)
+// are handed down beside it to every transform of the product.
 #include <cassert>
 
 #include "arith/digits/mp.h"
@@ -139,7 +141,7 @@ Digit *allocateScratch(std::uint32_t ndigits) {
 }
 
 void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                        std::uint32_t vdigits, Digit *scratch);
+                        std::uint32_t vdigits, Digit *scratch, const MpNttTables *tables);
 
 std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool square);
 
@@ -157,7 +159,8 @@ std::uint32_t karatsubaScratch(std::uint32_t n, bool square) {
   return addCounts(scaleCount(6, m), addCounts(1, low > child ? low : child));
 }
 
-void karatsuba(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit *scratch) {
+void karatsuba(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit *scratch,
+               const MpNttTables *tables) {
   assert(n >= 2);
   bool square = (u == v);
   std::uint32_t h = n / 2;
@@ -168,15 +171,15 @@ void karatsuba(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit 
   Digit *sum = middle + 2 * m;  // 2m + 1 digits
   Digit *child = sum + 2 * m + 1;
 
-  productWithScratch(w, u, h, v, h, child);
-  productWithScratch(w + 2 * h, u + h, m, v + h, m, child);
+  productWithScratch(w, u, h, v, h, child, tables);
+  productWithScratch(w + 2 * h, u + h, m, v + h, m, child, tables);
   int uNegative = absoluteDifference(du, u + h, m, u, h);
   int vNegative = uNegative;
   if (square) {
-    productWithScratch(middle, du, m, du, m, child);
+    productWithScratch(middle, du, m, du, m, child, tables);
   } else {
     vNegative = absoluteDifference(dv, v + h, m, v, h);
-    productWithScratch(middle, du, m, dv, m, child);
+    productWithScratch(middle, du, m, dv, m, child, tables);
   }
 
   mpCopy(sum, w + 2 * h, 2 * m);
@@ -255,7 +258,8 @@ std::uint32_t toom3ScratchDigits(std::uint32_t n, bool square) {
   return addCounts(scaleCount(12, k + 1), child);
 }
 
-void toom3(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit *scratch) {
+void toom3(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit *scratch,
+           const MpNttTables *tables) {
   assert(n >= 5);
   bool square = (u == v);
   std::uint32_t k = (n + 2) / 3;
@@ -275,18 +279,18 @@ void toom3(Digit *w, const Digit *u, const Digit *v, std::uint32_t n, Digit *scr
 
   int negative = toom3Evaluate(u1, uMinus1, u2, u, k, r);
   if (square) {
-    productWithScratch(r1, u1, l, u1, l, child);
-    productWithScratch(rMinus1, uMinus1, l, uMinus1, l, child);
-    productWithScratch(r2, u2, l, u2, l, child);
+    productWithScratch(r1, u1, l, u1, l, child, tables);
+    productWithScratch(rMinus1, uMinus1, l, uMinus1, l, child, tables);
+    productWithScratch(r2, u2, l, u2, l, child, tables);
     negative = 0;
   } else {
     negative ^= toom3Evaluate(v1, vMinus1, v2, v, k, r);
-    productWithScratch(r1, u1, l, v1, l, child);
-    productWithScratch(rMinus1, uMinus1, l, vMinus1, l, child);
-    productWithScratch(r2, u2, l, v2, l, child);
+    productWithScratch(r1, u1, l, v1, l, child, tables);
+    productWithScratch(rMinus1, uMinus1, l, vMinus1, l, child, tables);
+    productWithScratch(r2, u2, l, v2, l, child, tables);
   }
-  productWithScratch(w, u, k, v, k, child);                          // c0
-  productWithScratch(w + 4 * k, u + 2 * k, r, v + 2 * k, r, child);  // c4
+  productWithScratch(w, u, k, v, k, child, tables);                          // c0
+  productWithScratch(w + 4 * k, u + 2 * k, r, v + 2 * k, r, child, tables);  // c4
   const Digit *c0 = w;
   const Digit *c4 = w + 4 * k;
 
@@ -371,14 +375,14 @@ std::uint32_t unbalancedScratch(std::uint32_t udigits, std::uint32_t vdigits) {
 }
 
 void unbalanced(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                std::uint32_t vdigits, Digit *scratch) {
+                std::uint32_t vdigits, Digit *scratch, const MpNttTables *tables) {
   assert(udigits > vdigits && vdigits >= 1);
   Digit *piece = scratch;
   Digit *child = scratch + 2 * vdigits;
-  productWithScratch(w, u, vdigits, v, vdigits, child);
+  productWithScratch(w, u, vdigits, v, vdigits, child, tables);
   for (std::uint32_t offset = vdigits; offset < udigits; offset += vdigits) {
     std::uint32_t length = udigits - offset < vdigits ? udigits - offset : vdigits;
-    productWithScratch(piece, u + offset, length, v, vdigits, child);
+    productWithScratch(piece, u + offset, length, v, vdigits, child, tables);
     // w holds digits up to offset + vdigits so far; the sum of the pieces
     // so far is below B^(offset + length + vdigits), so no carry leaves.
     Digit carry = mpAddInto(w + offset, vdigits, piece, vdigits);
@@ -422,7 +426,7 @@ std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool 
 }
 
 void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                        std::uint32_t vdigits, Digit *scratch) {
+                        std::uint32_t vdigits, Digit *scratch, const MpNttTables *tables) {
   if (udigits < vdigits) {
     const Digit *t = u;
     u = v;
@@ -446,19 +450,19 @@ void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const D
       rectangularSchoolbook(w, u, udigits, v, vdigits);
       break;
     case mpProductUnbalanced:
-      unbalanced(w, u, udigits, v, vdigits, scratch);
+      unbalanced(w, u, udigits, v, vdigits, scratch, tables);
       break;
     case mpProductKaratsuba:
     case mpProductSquareKaratsuba:
-      karatsuba(w, u, v, udigits, scratch);
+      karatsuba(w, u, v, udigits, scratch, tables);
       break;
     case mpProductToom3:
     case mpProductSquareToom3:
-      toom3(w, u, v, udigits, scratch);
+      toom3(w, u, v, udigits, scratch, tables);
       break;
     case mpProductNtt:
     case mpProductSquareNtt:
-      mpNttProduct(w, u, udigits, v, vdigits);
+      mpNttProductWithLanes(w, u, udigits, v, vdigits, mpNttBestLanes(), tables);
       break;
     case mpProductSquareSchoolbook:
       squareSchoolbook(w, u, udigits);
@@ -476,6 +480,12 @@ void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const D
 
 void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                std::uint32_t vdigits) {
+  mpProductWithTables(w, u, udigits, v, vdigits, nullptr);
+}
+
+void mpProductWithTables(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                         std::uint32_t vdigits, const MpNttTables *tables) {
+  assert(tables == nullptr || udigits + vdigits <= tables->digits);
   bool square = (u == v && udigits == vdigits);
   // The product on doubles, the commonest small method, needs no scratch:
   // taken at once, without a second pass through the choice.
@@ -497,7 +507,7 @@ void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
   Digit *scratch = scratchDigits != 0 ? allocateScratch(scratchDigits) : nullptr;
   assert(mpDisjoint(w, udigits + vdigits, u, udigits) &&
          mpDisjoint(w, udigits + vdigits, v, vdigits));
-  productWithScratch(w, u, udigits, v, vdigits, scratch);
+  productWithScratch(w, u, udigits, v, vdigits, scratch, tables);
   mpFree(scratch, scratchDigits);
 }
 
@@ -513,7 +523,7 @@ void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
 // W <= H, so H0 >= 1 with W >= H0 rules j = 1 out. Hence j = 0 exactly when
 // H0 != 0 and W >= H0.
 void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                   std::uint32_t vdigits) {
+                   std::uint32_t vdigits, const MpNttTables *tables) {
   const std::uint32_t total = udigits + vdigits;
   std::uint32_t n = 0;
   if (total >= 10) {
@@ -528,19 +538,19 @@ void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit 
       mpChooseProduct(longer, shorter, u == v && udigits == vdigits) !=
           (u == v && udigits == vdigits ? mpProductSquareNtt : mpProductNtt) ||
       mpNttCyclicLength(n) != n) {
-    mpProduct(w, u, udigits, v, vdigits);
+    mpProductWithTables(w, u, udigits, v, vdigits, tables);
     return;
   }
   assert(mpDisjoint(w, total, u, udigits) && mpDisjoint(w, total, v, vdigits));
   // The low product goes where w's digits will go, and its low k digits
   // (Lo) where H will: four in `bottom`, since the cyclic product takes
   // w[0..n+4), the rest at w[n+4..n+k), apart from w[4..k) as k <= n.
-  mpProduct(w, u, k, v, k);
+  mpProductWithTables(w, u, k, v, k, tables);
   Digit bottom[4];
   mpCopy(bottom, w, 4);
   Digit *high = w + n;
   mpCopy(high + 4, w + 4, k - 4);
-  mpNttCyclicProduct(w, n, u, udigits, v, vdigits);
+  mpNttCyclicProduct(w, n, u, udigits, v, vdigits, tables);
   mpCopy(high, bottom, 4);
   // H0 = (W - Lo) mod B^k in place of Lo, digit by digit from the bottom.
   Digit borrow = 0;
@@ -572,7 +582,7 @@ void mpKaratsubaProduct(Digit *w, const Digit *u, const Digit *v, std::uint32_t 
   assert(mpDisjoint(w, 2 * ndigits, u, ndigits) && mpDisjoint(w, 2 * ndigits, v, ndigits));
   std::uint32_t scratchDigits = karatsubaScratch(ndigits, u == v);
   Digit *scratch = allocateScratch(scratchDigits);
-  karatsuba(w, u, v, ndigits, scratch);
+  karatsuba(w, u, v, ndigits, scratch, nullptr);
   mpFree(scratch, scratchDigits);
 }
 
@@ -581,7 +591,7 @@ void mpToom3Product(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndig
   assert(mpDisjoint(w, 2 * ndigits, u, ndigits) && mpDisjoint(w, 2 * ndigits, v, ndigits));
   std::uint32_t scratchDigits = toom3ScratchDigits(ndigits, u == v);
   Digit *scratch = allocateScratch(scratchDigits);
-  toom3(w, u, v, ndigits, scratch);
+  toom3(w, u, v, ndigits, scratch, nullptr);
   mpFree(scratch, scratchDigits);
 }
 
@@ -592,6 +602,6 @@ void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const 
          mpDisjoint(w, udigits + vdigits, v, vdigits));
   std::uint32_t scratchDigits = unbalancedScratch(udigits, vdigits);
   Digit *scratch = allocateScratch(scratchDigits);
-  unbalanced(w, u, udigits, v, vdigits, scratch);
+  unbalanced(w, u, udigits, v, vdigits, scratch, nullptr);
   mpFree(scratch, scratchDigits);
 }

@@ -97,46 +97,69 @@ std::uint32_t productCoefficients(std::uint32_t udigits, std::uint32_t vdigits) 
 namespace {
 
 // The transforms of one operand for one plan, per prime: its residues
-// transformed (null for an operand not given) and the roots.
+// transformed (null for an operand not given) and the roots (null tables
+// for roots not made yet: the product builds them one prime at a time).
 struct Transformed {
   double *residue[ntt::primeCount];
   ntt::Roots roots[ntt::primeCount];
 };
 
-// Doubles of Transformed's arrays for a plan: per prime the roots and
-// cubes, the two roots of the radix-3 step, and the residues when
-// `withResidues`.
-std::uint32_t transformedDoubles(const ntt::Plan &plan, bool withResidues) {
-  return ntt::primeCount * ((withResidues ? plan.points : 0) + plan.m + plan.m / 2 + 2);
+// Points `roots` at the shared tables when they hold the plan's
+// power-of-two length, with the plan's own two roots; false (roots left
+// alone) for no tables or tables too short (above mpNttSharedRootsPoints).
+bool sharedRoots(ntt::Roots roots[ntt::primeCount], const ntt::Plan &plan,
+                 const MpNttTables *tables) {
+  if (tables == nullptr)
+    return false;
+  assert(plan.points <= tables->points);
+  if (plan.m > tables->m)
+    return false;
+  const double *base = reinterpret_cast<const double *>(tables->store);
+  for (int k = 0; k < ntt::primeCount; ++k) {
+    // The transforms only read the tables.
+    roots[k].roots = const_cast<double *>(base + k * (tables->m + tables->m / 2));
+    roots[k].cubes = roots[k].roots + tables->m;
+    ntt::planRoots(&roots[k], plan, ntt::field(ntt::primes[k]));
+  }
+  return true;
 }
 
-// Lays out t in base (transformedDoubles doubles). With `build`, makes the
-// roots and, with v, loads and transforms v's residues; without, only
-// points t at arrays made so before (at v's residues when withResidues).
-void transformOperand(Transformed *t, double *base, const ntt::Plan &plan, bool withResidues,
-                      const Digit *v, std::uint32_t vdigits, bool build, MpNttLanes lanes) {
+// Doubles of Transformed's arrays for a plan: per prime the residues and,
+// with `ownRoots`, the roots and cubes and the two roots of the radix-3
+// step.
+std::uint32_t transformedDoubles(const ntt::Plan &plan, bool ownRoots) {
+  return ntt::primeCount * (plan.points + (ownRoots ? plan.m + plan.m / 2 + 2 : 0));
+}
+
+// Lays out t in base (transformedDoubles doubles): per prime the roots,
+// unless `tables` holds them (t then points there), and v's residues. With
+// `build`, makes the roots and loads and transforms v; without, only
+// points t at arrays made so before.
+void transformOperand(Transformed *t, double *base, const ntt::Plan &plan,
+                      const MpNttTables *tables, const Digit *v, std::uint32_t vdigits, bool build,
+                      MpNttLanes lanes) {
+  const bool shared = sharedRoots(t->roots, plan, tables);
   for (int k = 0; k < ntt::primeCount; ++k) {
     const ntt::Field f = ntt::field(ntt::primes[k]);
-    t->roots[k].roots = base;
-    t->roots[k].cubes = base + plan.m;
-    double *single = base + plan.m + plan.m / 2;  // rootOfOrderN, cubeRoot
-    base = single + 2;
-    if (build) {
-      ntt::buildRoots(&t->roots[k], plan, f, lanes);
-      single[0] = t->roots[k].rootOfOrderN;
-      single[1] = t->roots[k].cubeRoot;
-    } else {
-      t->roots[k].rootOfOrderN = single[0];
-      t->roots[k].cubeRoot = single[1];
-    }
-    t->residue[k] = nullptr;
-    if (withResidues) {
-      t->residue[k] = base;
-      base += plan.points;
+    if (!shared) {
+      t->roots[k].roots = base;
+      t->roots[k].cubes = base + plan.m;
+      double *single = base + plan.m + plan.m / 2;  // rootOfOrderN, cubeRoot
+      base = single + 2;
       if (build) {
-        ntt::loadResidues(t->residue[k], plan, v, vdigits, f, lanes);
-        ntt::forward(t->residue[k], plan, t->roots[k], f, lanes);
+        ntt::buildRoots(&t->roots[k], plan, f, lanes);
+        single[0] = t->roots[k].rootOfOrderN;
+        single[1] = t->roots[k].cubeRoot;
+      } else {
+        t->roots[k].rootOfOrderN = single[0];
+        t->roots[k].cubeRoot = single[1];
       }
+    }
+    t->residue[k] = base;
+    base += plan.points;
+    if (build) {
+      ntt::loadResidues(t->residue[k], plan, v, vdigits, f, lanes);
+      ntt::forward(t->residue[k], plan, t->roots[k], f, lanes);
     }
   }
 }
@@ -145,9 +168,9 @@ void transformOperand(Transformed *t, double *base, const ntt::Plan &plan, bool 
 // `coefficients` coefficients of the cyclic convolution of length
 // plan.points of u and v, v given by its transforms in t (or, where t has
 // no residues, by vdigits digits at v, or as u again for a square). That
-// sum must be below 2^(32 total). With a `table` (room for one prime's
-// roots and cubes), each prime's roots are built there as the prime comes,
-// and t's roots are not read: one table in memory instead of three. With
+// sum must be below 2^(32 total). The roots are t's; where t has none,
+// each prime's are built in `table` (room for one prime's roots and
+// cubes) as the prime comes: one table in memory instead of three. With
 // `wAsOther`, w (aligned for doubles, with room for 2 * plan.points digits)
 // holds v's transform until the Chinese remainder step writes w: one array
 // less in memory.
@@ -175,12 +198,12 @@ void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uin
   for (int k = 0; k < ntt::primeCount; ++k) {
     const ntt::Field f = ntt::field(ntt::primes[k]);
     ntt::Roots built;
-    if (table != nullptr) {
+    if (t.roots[k].roots == nullptr) {
       built.roots = table;
       built.cubes = table + plan.m;
       ntt::buildRoots(&built, plan, f, lanes);
     }
-    const ntt::Roots &roots = table != nullptr ? built : t.roots[k];
+    const ntt::Roots &roots = t.roots[k].roots == nullptr ? built : t.roots[k];
     ntt::loadResidues(residue[k], plan, u, udigits, f, lanes);
     ntt::forward(residue[k], plan, roots, f, lanes);
     double nInverse = inverseOfLength(plan, f);
@@ -199,14 +222,19 @@ void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uin
   mpFree(store, 2 * doubles);
 }
 
-// convolveWith for two operands given by their digits; w holds v's
-// transform where it has the room and the alignment for it.
+// convolveWith for two operands given by their digits, with the shared
+// tables where they serve the plan and else one prime's roots at a time;
+// w holds v's transform where it has the room and the alignment for it.
 void convolve(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_t coefficients,
               const Digit *u, std::uint32_t udigits, const Digit *v, std::uint32_t vdigits,
-              MpNttLanes lanes) {
-  std::uint32_t doubles = plan.m + plan.m / 2;
-  Digit *store = mpAlloc(2 * doubles);
+              const MpNttTables *tables, MpNttLanes lanes) {
   Transformed t = {};
+  std::uint32_t doubles = 0;
+  Digit *store = nullptr;
+  if (!sharedRoots(t.roots, plan, tables)) {
+    doubles = plan.m + plan.m / 2;
+    store = mpAlloc(2 * doubles);
+  }
   void *at = w;
   std::size_t room = sizeof(Digit) * static_cast<std::size_t>(total);
   const bool wAsOther = total / 2 >= plan.points &&
@@ -228,7 +256,7 @@ void foldTop(Digit *w, std::uint32_t n) {
 }  // namespace
 
 void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                           std::uint32_t vdigits, MpNttLanes lanes) {
+                           std::uint32_t vdigits, MpNttLanes lanes, const MpNttTables *tables) {
   assert(udigits <= mpNttMaxDigits && vdigits <= mpNttMaxDigits - udigits);
   std::uint32_t total = udigits + vdigits;
   assert(mpDisjoint(w, total, u, udigits) && mpDisjoint(w, total, v, vdigits));
@@ -237,12 +265,12 @@ void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, cons
     return;
   }
   std::uint32_t coefficients = productCoefficients(udigits, vdigits);
-  convolve(w, total, planFor(coefficients), coefficients, u, udigits, v, vdigits, lanes);
+  convolve(w, total, planFor(coefficients), coefficients, u, udigits, v, vdigits, tables, lanes);
 }
 
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                   std::uint32_t vdigits) {
-  mpNttProductWithLanes(w, u, udigits, v, vdigits, mpNttBestLanes());
+  mpNttProductWithLanes(w, u, udigits, v, vdigits, mpNttBestLanes(), nullptr);
 }
 
 std::uint32_t mpNttCyclicLength(std::uint32_t total) {
@@ -259,7 +287,7 @@ std::uint32_t mpNttCyclicLength(std::uint32_t total) {
 // N * 2^148 * 2^(64(N-1)) < 2^(32(n+4)). Its digits from n on are worth as
 // much at the bottom.
 void mpNttCyclicProduct(Digit *w, std::uint32_t n, const Digit *u, std::uint32_t udigits,
-                        const Digit *v, std::uint32_t vdigits) {
+                        const Digit *v, std::uint32_t vdigits, const MpNttTables *tables) {
   assert(n != 0 && mpNttCyclicLength(n) == n && udigits <= n && vdigits <= n);
   assert((udigits < vdigits ? udigits : vdigits) <= mpNttMaxDigits / 2);
   assert(mpDisjoint(w, n + 4, u, udigits) && mpDisjoint(w, n + 4, v, vdigits));
@@ -268,7 +296,7 @@ void mpNttCyclicProduct(Digit *w, std::uint32_t n, const Digit *u, std::uint32_t
     return;
   }
   const ntt::Plan plan = planFor(n / 2);
-  convolve(w, n + 4, plan, plan.points, u, udigits, v, vdigits, mpNttBestLanes());
+  convolve(w, n + 4, plan, plan.points, u, udigits, v, vdigits, tables, mpNttBestLanes());
   foldTop(w, n);
 }
 
@@ -277,15 +305,17 @@ std::uint32_t mpNttProductPoints(std::uint32_t udigits, std::uint32_t vdigits) {
 }
 
 void mpNttPrepare(MpNttPrepared *prepared, std::uint32_t points, const Digit *v,
-                  std::uint32_t vdigits) {
+                  std::uint32_t vdigits, const MpNttTables *tables) {
   const ntt::Plan plan = planFor(points);
   assert(plan.points == points && points <= mpNttMaxDigits / 2 && vdigits <= 2 * points);
   prepared->points = points;
   prepared->vdigits = vdigits;
-  prepared->storeDigits = 2 * transformedDoubles(plan, true);
-  prepared->store = mpAlloc(prepared->storeDigits);
+  prepared->tables = tables;
   Transformed t;
-  transformOperand(&t, reinterpret_cast<double *>(prepared->store), plan, true, v, vdigits, true,
+  const bool ownRoots = !sharedRoots(t.roots, plan, tables);
+  prepared->storeDigits = 2 * transformedDoubles(plan, ownRoots);
+  prepared->store = mpAlloc(prepared->storeDigits);
+  transformOperand(&t, reinterpret_cast<double *>(prepared->store), plan, tables, v, vdigits, true,
                    mpNttBestLanes());
 }
 
@@ -302,7 +332,7 @@ void convolvePrepared(Digit *w, std::uint32_t total, std::uint32_t coefficients,
                       std::uint32_t udigits, const MpNttPrepared *v) {
   const ntt::Plan plan = planFor(v->points);
   Transformed t;
-  transformOperand(&t, reinterpret_cast<double *>(v->store), plan, true, nullptr, 0, false,
+  transformOperand(&t, reinterpret_cast<double *>(v->store), plan, v->tables, nullptr, 0, false,
                    mpNttBestLanes());
   convolveWith(w, total, plan, coefficients, u, udigits, t, nullptr, 0, nullptr, false,
                mpNttBestLanes());
@@ -332,4 +362,38 @@ void mpNttProductPrepared(Digit *w, const Digit *u, std::uint32_t udigits, const
   std::uint32_t coefficients = productCoefficients(udigits, v->vdigits);
   assert(coefficients <= v->points && total <= mpNttMaxDigits);
   convolvePrepared(w, total, coefficients, u, udigits, v);
+}
+
+void mpNttTablesMake(MpNttTables *tables, std::uint32_t digits) {
+  const std::uint32_t most = digits < mpNttMaxDigits ? digits : mpNttMaxDigits;
+  *tables = {digits, planFor(most / 2 + most % 2).points, 0, nullptr, 0};
+  // Roots for transforms of up to an eighth of the longest: the top three
+  // levels of a product tree, a few products that would each build their
+  // roots once anyway, build their own, and the tables (36 bytes a point)
+  // stay below a fifth of the longest transform's store (24 bytes a
+  // point), which is the peak of memory. None where mpProduct would take
+  // no transform (both operands from the smaller of its cutoffs on) or
+  // above the cap.
+  const std::uint32_t least = mpNttCutoff < mpSquareNttCutoff ? mpNttCutoff : mpSquareNttCutoff;
+  std::uint32_t m = 8;
+  while (2 * m <= tables->points / 8 && 2 * m <= mpNttSharedRootsPoints)
+    m *= 2;
+  if (digits < 2 * least || m > mpNttSharedRootsPoints)
+    return;
+  tables->m = m;
+  tables->storeDigits = 2 * ntt::primeCount * (m + m / 2);
+  tables->store = mpAlloc(tables->storeDigits);
+  double *base = reinterpret_cast<double *>(tables->store);
+  const ntt::Plan plan = {m, m, false};
+  for (int k = 0; k < ntt::primeCount; ++k) {
+    ntt::Roots roots;
+    roots.roots = base + k * (m + m / 2);
+    roots.cubes = roots.roots + m;
+    ntt::buildRoots(&roots, plan, ntt::field(ntt::primes[k]), mpNttBestLanes());
+  }
+}
+
+void mpNttTablesFree(MpNttTables *tables) {
+  mpFree(tables->store, tables->storeDigits);
+  *tables = {0, 0, 0, nullptr, 0};
 }

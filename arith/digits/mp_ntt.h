@@ -35,8 +35,13 @@ struct Roots {
   double cubeRoot;
 };
 
+// Sets the two roots of a plan (rootOfOrderN, cubeRoot) only: the tables
+// of a larger power of two serve it as they are (see buildRoots).
+void planRoots(Roots *roots, const Plan &plan, const Field &f);
+
 // Fills roots.roots (room for plan.m doubles), roots.cubes (plan.m / 2)
-// and the two roots.
+// and the two roots. The tables depend on the prime and on h and q alone,
+// so those of m points are the prefixes of those of any larger m.
 void buildRoots(Roots *roots, const Plan &plan, const Field &f, MpNttLanes lanes);
 
 // a[0..points) = the pairs of digits of u (udigits digits, two per point,

@@ -24,14 +24,14 @@
 
 // Each entry point runs the build the caller chose (one that mpNttRuns).
 
-void ntt::buildRoots(Roots *roots, const Plan &plan, const Field &f, MpNttLanes lanes) {
+void ntt::planRoots(Roots *roots, const Plan &plan, const Field &f) {
   // The power-of-two transforms take w_m = power2[k] (m = 2^k) for every
   // plan, radix-3 or not. The compiler's table is made by squaring,
   // power2[k]^2 = power2[k-1], so roots[h + j] = w_m^((m/2h) j) =
   // power2[log2(2h)]^j and cubes[q + j] = power2[log2(4q)]^(3j) depend on
   // h and q only: the balanced table of any m is the first m (m/2) entries
   // of the table of any larger power of two, and one table serves every
-  // shorter plan (MpNttTables, mp_internal.h).
+  // shorter plan (MpNttTables, mp.h).
   //
   // A radix-3 plan (n = 3m) needs w_n with w_n^3 = w_m: w_n = power2[k]^e * c,
   // c the cube root of unity and 3e = 1 mod 2^k (e = (2^k + 1)/3 for odd k,
@@ -51,7 +51,14 @@ void ntt::buildRoots(Roots *roots, const Plan &plan, const Field &f, MpNttLanes 
     roots->rootOfOrderN = balance(mulMod(powMod(wm, e, f), table.cube, f), f);
     roots->cubeRoot = k % 2 == 0 ? table.cube : balance(mulMod(table.cube, table.cube, f), f);
   }
-  PERMULEX_LANES_RUN(lanes, buildRootsFor(roots, plan, wm, f));
+}
+
+void ntt::buildRoots(Roots *roots, const Plan &plan, const Field &f, MpNttLanes lanes) {
+  planRoots(roots, plan, f);
+  std::uint32_t k = 0;
+  while ((1u << k) < plan.m)
+    ++k;
+  PERMULEX_LANES_RUN(lanes, buildRootsFor(roots, plan, rootsOf[f.index].power2[k], f));
 }
 
 void ntt::loadResidues(double *a, const Plan &plan, const Digit *u, std::uint32_t udigits,

@@ -54,6 +54,12 @@
   /* most mpNttMaxDigits. A memory bound, measured at factorial(10^7) with    */                   \
   /* /usr/bin/time -v build/release/permulex -q 'factorial(10000000)'.        */                   \
   X(mpNttSplitDigits, 1u << 22)                                                                    \
+  /* Unit: points of a transform's power-of-two part. The root tables one  */                    \
+  /* operation shares among its products (MpNttTables, 36 bytes a point)   */                    \
+  /* hold at most this many; longer transforms build their own, one prime */                     \
+  /* at a time. A memory bound, measured with /usr/bin/time -f %M on      */                     \
+  /* build/release/permulex -q 'factorial(10000000)*0' and the like.      */                     \
+  X(mpNttSharedRootsPoints, 1u << 14)                                                              \
   /* Division (mpChooseDivision). Unit: significant digits of the divisor and */                   \
   /* of the quotient, both at least this: recursive division over mpDivide.   */                   \
   /* calibrate mpDivideRecursiveCutoff                                        */                   \
