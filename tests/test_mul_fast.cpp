@@ -429,7 +429,9 @@ TEST_F(FastMultiplication, ProductOnDoublesInEveryBuildMatchesSchoolbook) {
 TEST_F(FastMultiplication, ShortProductOnDoublesMatchesGmpAtEveryShape) {
   // Up to mpSmallProductMaxDigits digits the AVX2 build forms the digits
   // from the bits of the column sums, with one wrap bit per position and
-  // the general product where a wrap would run further. Every shape, each
+  // the general product where a wrap would run further; squares take each
+  // pair of digits once, with the lanes of the pairs i >= j masked. Every
+  // shape and every square, each
   // with operands of random digits, all ones (the largest column sums, and
   // runs of wraps), and digits drawn from runs of 0 and 1 bits, many times:
   // those make positions whose sum wraps, and ones where a wrap meets a
@@ -467,6 +469,21 @@ TEST_F(FastMultiplication, ShortProductOnDoublesMatchesGmpAtEveryShape) {
           std::vector<Digit> a = patterned(n), b = patterned(m);
           EXPECT_EQ(run(a, b), gmpProduct(a, b));
         }
+      }
+      // Squares (one array: each pair of digits once), the same operands.
+      SCOPED_TRACE("square of " + std::to_string(n));
+      auto runSquare = [&](const std::vector<Digit> &a) {
+        return guarded(2 * a.size(), [&](Digit *w) {
+          mpDoubleProductWithLanes(w, a.data(), static_cast<std::uint32_t>(a.size()), a.data(),
+                                   static_cast<std::uint32_t>(a.size()), build.lanes);
+        });
+      };
+      std::vector<Digit> u = randomDigits(rng, n), ones(n, 0xffffffffu);
+      EXPECT_EQ(runSquare(u), gmpProduct(u, u));
+      EXPECT_EQ(runSquare(ones), gmpProduct(ones, ones));
+      for (int trial = 0; trial < 40; ++trial) {
+        std::vector<Digit> a = patterned(n);
+        EXPECT_EQ(runSquare(a), gmpProduct(a, a));
       }
     }
   }

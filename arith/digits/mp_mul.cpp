@@ -100,7 +100,11 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits) 
 // 2^(32k) exactly, and each s[k] + b[k-1] is a digit unless s[k] = 2^32 - 1
 // with b[k-1] = 1. Such a sum would carry further; where one occurs the
 // general product above is taken instead (rare on random operands, common on
-// runs of ones).
+// runs of ones). Squares there take each pair i < j once, lows[i] (2 u[j])
+// and highs[i] (2 u[j]) (below 2 M), and the diagonal lows[i] u[i] and
+// highs[i] u[i] (below M) at 2i: each column sum is again at most t[k] M
+// (a pair stands for two of the product's t[k] ordered terms, the diagonal
+// for one), and every step above holds.
 #define PERMULEX_LANES_FILE "arith/digits/mp_mul_lanes.inc"
 #include "arith/digits/mp_lanes_build.h"
 
@@ -149,6 +153,11 @@ void mpDoubleSquare(Digit *w, const Digit *u, std::uint32_t ndigits) {
 void mpDoubleSquareWithLanes(Digit *w, const Digit *u, std::uint32_t ndigits, MpNttLanes lanes) {
   if (ndigits == 0)
     return;
+#if PERMULEX_NTT_X86
+  if (lanes == mpNttAvx2 && ndigits <= mpSmallProductMaxDigits &&
+      avx2::smallProduct(w, u, ndigits, u, ndigits))
+    return;
+#endif
   PERMULEX_LANES_RUN(lanes, square(w, u, ndigits));
 }
 
