@@ -66,7 +66,7 @@ void BM_mpMultiply(benchmark::State &state) {
 }
 BENCHMARK(BM_mpMultiply)->Apply(sizes);
 
-// The schoolbook product on doubles (the base case where four FMA lanes
+// The schoolbook product on doubles (the base case where lanes on doubles
 // exist), up to its largest size; against BM_mpMultiply.
 void BM_mpDoubleProduct(benchmark::State &state) {
   std::uint32_t n = static_cast<std::uint32_t>(state.range(0));

@@ -531,7 +531,9 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
     mpSquareKaratsubaCutoff = mpKaratsubaCutoff + 1;
     mpSquareToom3Cutoff = mpToom3Cutoff + 1;
     mpSquareNttCutoff = mpNttCutoff + 1;
-    // Where four FMA lanes exist: the product on doubles from 2 or more
+    mpSse2NttCutoff = mpNttCutoff;
+    mpSse2SquareNttCutoff = mpSquareNttCutoff;
+    // Where lanes on doubles exist: the product on doubles from 2 or more
     // digits, with the same Karatsuba cutoffs over it.
     mpDoubleSchoolbookCutoff = 2 + (mode >> 5) % 3;
     mpDoubleKaratsubaCutoff = mpKaratsubaCutoff;

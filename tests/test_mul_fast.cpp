@@ -30,7 +30,8 @@ const std::uint32_t never = 0xffffffffu;
 const Digit guardDigit = 0x5a5a5a5au;
 
 // The Karatsuba cutoffs serve both base cases: mpMultiply, and the product
-// on doubles from doubleBase digits on (where four FMA lanes exist).
+// on doubles from doubleBase digits on (where lanes on doubles exist); the
+// transform's serve every build.
 struct Cutoffs {
   const char *name;
   std::uint32_t karatsuba, toom3, ntt, squareKaratsuba, squareToom3, squareNtt, doubleBase;
@@ -44,9 +45,11 @@ void setCutoffs(const Cutoffs &c) {
   mpDoubleSquareCutoff = c.doubleBase + 7;  // the product on doubles below it
   mpToom3Cutoff = c.toom3;
   mpNttCutoff = c.ntt;
+  mpSse2NttCutoff = c.ntt;
   mpSquareKaratsubaCutoff = c.squareKaratsuba;
   mpSquareToom3Cutoff = c.squareToom3;
   mpSquareNttCutoff = c.squareNtt;
+  mpSse2SquareNttCutoff = c.squareNtt;
 }
 
 // Every test may lower the cutoffs; the guard puts the shipped ones back.

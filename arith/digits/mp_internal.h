@@ -97,8 +97,8 @@ const std::uint32_t mpSmallProductMaxDigits = 16;
 
 // All udigits + vdigits digits of w = u * v by the schoolbook product on
 // doubles (mp_mul.cpp): exact column sums of 16-bit by 32-bit pieces, in
-// the build mpNttBestLanes offers (mpChooseProduct takes it only with four
-// FMA lanes); the digits of mpMultiply in every build. udigits and vdigits at
+// the build mpNttBestLanes offers (mpChooseProduct takes it where that is
+// AVX2 or SSE2); the digits of mpMultiply in every build. udigits and vdigits at
 // most mpDoubleProductMaxDigits (0 included). w must not overlap u or v;
 // u may be v. Uses about 24 KB of stack.
 void mpDoubleProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,

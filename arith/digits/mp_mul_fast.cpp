@@ -50,6 +50,18 @@
 //   the transform over doubles     from 224 digits (squares from 200):
 //     Karatsuba over doubles lost below 189 digits (by 20 % at 128) and
 //     was level from there to 256.
+// Where SSE2 is the best build (x86 without AVX2 and FMA), measured on the
+// same machine with mpNttBestLanes forced to SSE2 (taskset -c 8 and 9):
+//   doubles over mpMultiply        from 8 digits (twice as fast at 16)
+//   Toom-3 over doubles            from 205 digits (squares: doubles ahead
+//                                  to 256), so the double cutoffs above
+//                                  serve both builds (within 10 to 20 % at
+//                                  their ends)
+//   transform over Toom-3          from 1408 digits, level a step either
+//                                  way from 944 (squares from 723): the
+//                                  transform takes five times as long as
+//                                  with AVX2 (mpSse2NttCutoff,
+//                                  mpSse2SquareNttCutoff).
 //
 // mpNttSplitDigits, in udigits + vdigits: larger products take a Karatsuba
 // step (or unbalanced pieces) first, so that one transform never exceeds
@@ -62,11 +74,16 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
     return mpProductZero;
   if (vdigits == 1)
     return mpProductSingleDigit;
-  // With four FMA lanes the schoolbook product on doubles is the base case
-  // (from mpDoubleSchoolbookCutoff digits), and the next rung takes over
-  // from it at its own cutoffs.
-  const bool lanes = mpNttBestLanes() == mpNttAvx2;
+  // With lanes on doubles (AVX2 or SSE2) the schoolbook product on doubles
+  // is the base case (from mpDoubleSchoolbookCutoff digits), and the next
+  // rung takes over from it at its own cutoffs; the transform's cutoffs
+  // depend on the build, whose transform is five times slower with SSE2.
+  const MpNttLanes best = mpNttBestLanes();
+  const bool lanes = best != mpNttPortable;
   const bool onDoubles = lanes && vdigits >= mpDoubleSchoolbookCutoff;
+  const std::uint32_t nttCutoff = best == mpNttSse2 ? mpSse2NttCutoff : mpNttCutoff;
+  const std::uint32_t squareNttCutoff =
+      best == mpNttSse2 ? mpSse2SquareNttCutoff : mpSquareNttCutoff;
   // Squares climb the same ladder in the same order as products: the
   // transform is tested before Toom-3, so that each cutoff alone decides
   // where its method starts.
@@ -76,11 +93,11 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
         return mpProductSquareSchoolbook;
       return udigits >= mpDoubleSquareCutoff ? mpProductDoubleSquare : mpProductDoubleSchoolbook;
     }
-    if (udigits >= mpSquareNttCutoff && udigits <= mpNttSplitDigits / 2)
+    if (udigits >= squareNttCutoff && udigits <= mpNttSplitDigits / 2)
       return mpProductSquareNtt;
     if (udigits < mpSquareToom3Cutoff || udigits < 5)
       return mpProductSquareKaratsuba;
-    if (udigits < mpSquareNttCutoff)
+    if (udigits < squareNttCutoff)
       return mpProductSquareToom3;
     return mpProductSquareKaratsuba;  // beyond mpNttSplitDigits: halve until it fits
   }
@@ -89,7 +106,7 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
       return udigits <= mpDoubleProductMaxDigits ? mpProductDoubleSchoolbook : mpProductUnbalanced;
     return udigits == vdigits ? mpProductSchoolbook : mpProductRectangular;
   }
-  if (vdigits >= mpNttCutoff && vdigits <= mpNttSplitDigits &&
+  if (vdigits >= nttCutoff && vdigits <= mpNttSplitDigits &&
       udigits <= mpNttSplitDigits - vdigits) {
     return mpProductNtt;
   }
@@ -97,7 +114,7 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
     return mpProductUnbalanced;
   if (udigits < mpToom3Cutoff || udigits < 5)
     return mpProductKaratsuba;
-  if (udigits < mpNttCutoff)
+  if (udigits < nttCutoff)
     return mpProductToom3;
   return mpProductKaratsuba;  // beyond mpNttSplitDigits: halve until it fits
 }
@@ -495,9 +512,9 @@ void mpProductWithTables(Digit *w, const Digit *u, std::uint32_t udigits, const 
       assert(mpDisjoint(w, udigits + vdigits, u, udigits) &&
              mpDisjoint(w, udigits + vdigits, v, vdigits));
       if (method == mpProductDoubleSquare) {
-        mpDoubleSquareWithLanes(w, u, udigits, mpNttAvx2);
+        mpDoubleSquareWithLanes(w, u, udigits, mpNttBestLanes());
       } else {
-        mpDoubleProductWithLanes(w, u, udigits, v, vdigits, mpNttAvx2);
+        mpDoubleProductWithLanes(w, u, udigits, v, vdigits, mpNttBestLanes());
       }
       return;
     }

@@ -27,28 +27,41 @@
   X(mpKaratsubaCutoff, 16)                                                                         \
   /* Toom-3 over Karatsuba (5 digits at the least). calibrate mpToom3Cutoff   */                   \
   X(mpToom3Cutoff, 100)                                                                            \
-  /* The transform over Toom-3.     calibrate mpNttCutoff                     */                   \
+  /* The transform over Toom-3 (with the AVX2 lanes, and off x86).             */                  \
+  /* calibrate mpNttCutoff                                                     */                  \
   X(mpNttCutoff, 110)                                                                              \
-  /* With four FMA lanes (mpNttBestLanes): the schoolbook product on doubles */                   \
-  /* over mpMultiply from this many digits. calibrate mpDoubleSchoolbookCutoff */                  \
+  /* The same where SSE2 is the best build (mpNttBestLanes), whose             */                  \
+  /* transform takes five times as long: measured with the lanes forced        */                  \
+  /* to SSE2 (944 to 1232 a step either way, the transform ahead from          */                  \
+  /* 1408 on). calibrate mpSse2NttCutoff                                       */                  \
+  X(mpSse2NttCutoff, 1400)                                                                         \
+  /* With lanes on doubles (four FMA lanes or two SSE2 lanes,                  */                  \
+  /* mpNttBestLanes): the schoolbook product on doubles over mpMultiply        */                  \
+  /* from this many digits (SSE2 lanes from 8: within 15 % at 6 and 7).        */                  \
+  /* calibrate mpDoubleSchoolbookCutoff                                        */                  \
   X(mpDoubleSchoolbookCutoff, 6)                                                                   \
-  /* With four FMA lanes: the product on doubles up to this many digits (at */                    \
-  /* most 256), the next rung (the transform, from mpNttCutoff) above.        */                   \
-  /* calibrate mpDoubleKaratsubaCutoff                                        */                   \
+  /* With lanes on doubles: the product on doubles up to this many digits      */                  \
+  /* (at most 256), the next rung above (with AVX2 the transform, with         */                  \
+  /* SSE2 Toom-3: SSE2 lanes from 205, level to 20 % there).                   */                  \
+  /* calibrate mpDoubleKaratsubaCutoff                                         */                  \
   X(mpDoubleKaratsubaCutoff, 224)                                                                  \
-  /* With four FMA lanes, squares: the square on doubles (each pair once)   */                    \
-  /* over the product on doubles from this many digits.                      */                    \
-  /* calibrate mpDoubleSquareCutoff                                          */                    \
+  /* With lanes on doubles, squares: the square on doubles (each pair          */                  \
+  /* once) over the product on doubles from this many digits (SSE2 lanes       */                  \
+  /* from 25 to 76, within 12 % to 96). calibrate mpDoubleSquareCutoff         */                  \
   X(mpDoubleSquareCutoff, 96)                                                                      \
-  /* With four FMA lanes, squares: the same, over mpSquareNttCutoff.          */                   \
-  /* calibrate mpDoubleSquareKaratsubaCutoff                                  */                   \
+  /* With lanes on doubles, squares: the same, over the next rung (SSE2        */                  \
+  /* lanes: the square on doubles ahead to 256, by 5 to 13 % from 200).        */                  \
+  /* calibrate mpDoubleSquareKaratsubaCutoff                                   */                  \
   X(mpDoubleSquareKaratsubaCutoff, 200)                                                            \
   /* Squares: Karatsuba over the schoolbook square. calibrate mpSquareKaratsubaCutoff */           \
   X(mpSquareKaratsubaCutoff, 40)                                                                   \
   /* Squares: Toom-3 over Karatsuba. calibrate mpSquareToom3Cutoff            */                   \
   X(mpSquareToom3Cutoff, 125)                                                                      \
-  /* Squares: the transform over Toom-3. calibrate mpSquareNttCutoff          */                   \
+  /* Squares: the transform over Toom-3. calibrate mpSquareNttCutoff           */                  \
   X(mpSquareNttCutoff, 125)                                                                        \
+  /* The same where SSE2 is the best build (from 723 with the lanes            */                  \
+  /* forced to SSE2, a step behind at 1078). calibrate mpSse2SquareNttCutoff   */                  \
+  X(mpSse2SquareNttCutoff, 720)                                                                    \
   /* Unit: udigits + vdigits. Larger products are split (a Karatsuba step or  */                   \
   /* unbalanced pieces) before the transform, which bounds its memory; at     */                   \
   /* most mpNttMaxDigits. A memory bound, measured at factorial(10^7) with    */                   \
