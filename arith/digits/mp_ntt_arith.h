@@ -40,12 +40,24 @@
 // nearest by adding and subtracting 1.5 * 2^52 is exact. h and q*p are
 // integers (a rounded integer of magnitude at least 2^53 is a multiple of a
 // power of two); |l| <= u|ab| < 2^48, so |h - q*p| <= |r| + |l| < 2^51: the
-// difference is exact, whether formed by one FMA or, without FMA, as
-// (h - fl(q*p)) - (q*p - fl(q*p)) with the second part error-free: there
-// |fl(q*p) - q*p| < 2^48 and each partial result is an integer below 2^52.
-// The final sum r is below p. Both ways give the same q (it depends only on
-// h) and the same exact r, so the FMA lanes and the build without FMA give
-// the same residue for the same operands.
+// difference is exact when formed by one FMA. Without FMA it is formed
+// from p = P1 + 1, P1 = p - 1 = 15 k 2^24 with 15 k < 2^26 (an integer of
+// at most 26 significant bits), and Dekker's split q = qh + ql (see split;
+// for 2^E <= |q| < 2^(E+1), qh is a multiple of 2^(E-25) and |ql| <=
+// 2^(E-26)), as
+//   ((h - qh*P1) - ql*P1) - q,
+// each step exact. qh*P1 and ql*P1 are products of at most 26 by 26
+// significant bits, held exactly. The first difference is exactly
+// D = (h - q*p) + ql*P1 + q, |D| < 2^51 + 2^(E+23.42) + 2^(E+1). It is a
+// double: h is an integer and, from |h| >= p|q|/2.0000002 > 2^(E+48.4),
+// a multiple of 2^(E-4) (ulp(h) >= 2^(E+48-52)); qh*P1 is a multiple of
+// 2^(E-25+24); so D is a multiple of 2^max(0, E-4), and |D| < 2^53 for
+// E <= 26, |D| < 2^(E+25) <= 2^(E-4+53) above. (q = 0 leaves D = h.) The
+// second difference, (h - q*p) + q, is an integer below 2^52 and the
+// third, h - q*p, one below 2^51: both exact. The final sum r is below p.
+// Both ways give the same q (it depends only on h) and the same exact r,
+// so the FMA lanes and the builds without FMA give the same residue for
+// the same operands.
 //
 // Reduction of a sum (reduce). For an integer |s| <= 4p,
 //   q = nearest integer to fl(s * pinv), r = s - q*p,
@@ -115,7 +127,7 @@ constexpr double productError(double h, double ah, double al, double bh, double 
 struct Field {
   double p;
   double pinv;
-  double pHigh, pLow;  // split(p)
+  double pMinusOne;  // p - 1: at most 26 significant bits
   double generator;
   int index;  // in primes[]
 };
@@ -126,7 +138,7 @@ constexpr Field field(const Prime &prime) {
   f.p = prime.p;
   f.pinv = 1.0 / prime.p;
   f.generator = prime.generator;
-  split(prime.p, &f.pHigh, &f.pLow);
+  f.pMinusOne = prime.p - 1;
   return f;
 }
 
@@ -139,11 +151,9 @@ constexpr double mulMod(double a, double b, const Field &f) {
   split(b, &bh, &bl);
   double l = productError(h, ah, al, bh, bl);
   double q = roundToInteger(h * f.pinv);
-  double qp = q * f.p;
   double qh, ql;
   split(q, &qh, &ql);
-  double qpError = productError(qp, qh, ql, f.pHigh, f.pLow);
-  return ((h - qp) - qpError) + l;
+  return (((h - qh * f.pMinusOne) - ql * f.pMinusOne) - q) + l;
 }
 
 // s mod p in (-p, p) for |s| <= 4p.
@@ -169,6 +179,16 @@ constexpr double floorOf(double x) {
   double r = roundToInteger(x);
   return r > x ? r - 1 : r;
 }
+
+// mulMod without FMA takes p - 1 = 15 k 2^24 as an integer of at most 26
+// significant bits: 15 k < 2^26.
+constexpr bool predecessorIsShort(const Prime &prime) {
+  double k = (prime.p - 1) / 16777216.0;  // exact: a division by 2^24
+  return k == floorOf(k) && k < 67108864.0;
+}
+static_assert(predecessorIsShort(primes[0]) && predecessorIsShort(primes[1]) &&
+                  predecessorIsShort(primes[2]),
+              "p - 1 must have at most 26 significant bits");
 
 // base^exponent mod p in (-p, p), base in [-p, p], for an integer exponent
 // 0 <= e < 2^52; its bits come from halving, which is exact, and floor.
@@ -328,14 +348,13 @@ struct Sse2Lanes {
   typedef __m128d V;
   static const std::uint32_t width = 2;
   struct Constants {
-    __m128d p, pinv, pHigh, pLow;
+    __m128d p, pinv, pMinusOne;
   };
   static inline Constants constants(const Field &f) {
     Constants c;
     c.p = _mm_set1_pd(f.p);
     c.pinv = _mm_set1_pd(f.pinv);
-    c.pHigh = _mm_set1_pd(f.pHigh);
-    c.pLow = _mm_set1_pd(f.pLow);
+    c.pMinusOne = _mm_set1_pd(f.pMinusOne);
     return c;
   }
   static inline V load(const double *a) {
@@ -381,11 +400,11 @@ struct Sse2Lanes {
     split(b, &bh, &bl);
     V l = productError(h, ah, al, bh, bl);
     V q = roundNearest(_mm_mul_pd(h, c.pinv));
-    V qp = _mm_mul_pd(q, c.p);
     V qh, ql;
     split(q, &qh, &ql);
-    V qpError = productError(qp, qh, ql, c.pHigh, c.pLow);
-    return _mm_add_pd(_mm_sub_pd(_mm_sub_pd(h, qp), qpError), l);
+    V d = _mm_sub_pd(h, _mm_mul_pd(qh, c.pMinusOne));
+    d = _mm_sub_pd(_mm_sub_pd(d, _mm_mul_pd(ql, c.pMinusOne)), q);
+    return _mm_add_pd(d, l);
   }
   static inline V reduce(V s, const Constants &c) {
     return _mm_sub_pd(s, _mm_mul_pd(roundNearest(_mm_mul_pd(s, c.pinv)), c.p));
