@@ -53,6 +53,8 @@
 // Where SSE2 is the best build (x86 without AVX2 and FMA), measured on the
 // same machine with mpNttBestLanes forced to SSE2 (taskset -c 8 and 9):
 //   doubles over mpMultiply        from 8 digits (twice as fast at 16)
+//   doubles over the schoolbook square from 14 digits (the square 1.7 to
+//                                  2 times as fast at 4 to 9 digits)
 //   Toom-3 over doubles            from 205 digits (squares: doubles ahead
 //                                  to 256), so the double cutoffs above
 //                                  serve both builds (within 10 to 20 % at
@@ -89,7 +91,8 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
   // where its method starts.
   if (square) {
     if (udigits < (lanes ? mpDoubleSquareKaratsubaCutoff : mpSquareKaratsubaCutoff)) {
-      if (!onDoubles || udigits > mpDoubleProductMaxDigits)
+      if (!onDoubles || udigits > mpDoubleProductMaxDigits ||
+          (best == mpNttSse2 && udigits < mpSse2DoubleSquareBaseCutoff))
         return mpProductSquareSchoolbook;
       return udigits >= mpDoubleSquareCutoff ? mpProductDoubleSquare : mpProductDoubleSchoolbook;
     }

@@ -40,6 +40,10 @@
   /* from this many digits (SSE2 lanes from 8: within 15 % at 6 and 7).        */                  \
   /* calibrate mpDoubleSchoolbookCutoff                                        */                  \
   X(mpDoubleSchoolbookCutoff, 6)                                                                   \
+  /* Where SSE2 is the best build, squares: the product on doubles over        */                  \
+  /* the schoolbook square from this many digits (with AVX2 from               */                  \
+  /* mpDoubleSchoolbookCutoff). calibrate mpSse2DoubleSquareBaseCutoff         */                  \
+  X(mpSse2DoubleSquareBaseCutoff, 14)                                                              \
   /* With lanes on doubles: the product on doubles up to this many digits      */                  \
   /* (at most 256), the next rung above (with AVX2 the transform, with         */                  \
   /* SSE2 Toom-3: SSE2 lanes from 205, level to 20 % there).                   */                  \
