@@ -53,17 +53,17 @@
 // Where SSE2 is the best build (x86 without AVX2 and FMA), measured on the
 // same machine with mpNttBestLanes forced to SSE2 (taskset -c 8 and 9):
 //   doubles over mpMultiply        from 8 digits (twice as fast at 16)
-//   doubles over the schoolbook square from 14 digits (the square 1.7 to
-//                                  2 times as fast at 4 to 9 digits)
+//   doubles over the schoolbook square from 12 digits (the square up to
+//                                  19 % faster at 6 to 9 digits)
 //   Toom-3 over doubles            from 205 digits (squares: doubles ahead
 //                                  to 256), so the double cutoffs above
 //                                  serve both builds (within 10 to 20 % at
 //                                  their ends)
-//   transform over Toom-3          from 1408 digits, level a step either
-//                                  way from 944 (squares from 723): the
-//                                  transform takes five times as long as
-//                                  with AVX2 (mpSse2NttCutoff,
-//                                  mpSse2SquareNttCutoff).
+//   transform over Toom-3          from 723 digits, 4 % behind on the
+//                                  step at 1078 (squares: from 1232, level
+//                                  at 723 to 944): the transform takes
+//                                  about four times as long as with AVX2
+//                                  (mpSse2NttCutoff, mpSse2SquareNttCutoff).
 //
 // mpNttSplitDigits, in udigits + vdigits: larger products take a Karatsuba
 // step (or unbalanced pieces) first, so that one transform never exceeds
@@ -79,7 +79,7 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
   // With lanes on doubles (AVX2 or SSE2) the schoolbook product on doubles
   // is the base case (from mpDoubleSchoolbookCutoff digits), and the next
   // rung takes over from it at its own cutoffs; the transform's cutoffs
-  // depend on the build, whose transform is five times slower with SSE2.
+  // depend on the build, whose transform is four times slower with SSE2.
   const MpNttLanes best = mpNttBestLanes();
   const bool lanes = best != mpNttPortable;
   const bool onDoubles = lanes && vdigits >= mpDoubleSchoolbookCutoff;

@@ -31,10 +31,10 @@
   /* calibrate mpNttCutoff                                                     */                  \
   X(mpNttCutoff, 110)                                                                              \
   /* The same where SSE2 is the best build (mpNttBestLanes), whose             */                  \
-  /* transform takes five times as long: measured with the lanes forced        */                  \
-  /* to SSE2 (944 to 1232 a step either way, the transform ahead from          */                  \
-  /* 1408 on). calibrate mpSse2NttCutoff                                       */                  \
-  X(mpSse2NttCutoff, 1400)                                                                         \
+  /* transform takes about four times as long: measured with the lanes         */                  \
+  /* forced to SSE2 (ahead from 723, 4 % behind on the step at 1078).          */                  \
+  /* calibrate mpSse2NttCutoff                                                 */                  \
+  X(mpSse2NttCutoff, 720)                                                                          \
   /* With lanes on doubles (four FMA lanes or two SSE2 lanes,                  */                  \
   /* mpNttBestLanes): the schoolbook product on doubles over mpMultiply        */                  \
   /* from this many digits (SSE2 lanes from 8: within 15 % at 6 and 7).        */                  \
@@ -43,7 +43,7 @@
   /* Where SSE2 is the best build, squares: the product on doubles over        */                  \
   /* the schoolbook square from this many digits (with AVX2 from               */                  \
   /* mpDoubleSchoolbookCutoff). calibrate mpSse2DoubleSquareBaseCutoff         */                  \
-  X(mpSse2DoubleSquareBaseCutoff, 14)                                                              \
+  X(mpSse2DoubleSquareBaseCutoff, 12)                                                              \
   /* With lanes on doubles: the product on doubles up to this many digits      */                  \
   /* (at most 256), the next rung above (with AVX2 the transform, with         */                  \
   /* SSE2 Toom-3: SSE2 lanes from 205, level to 20 % there).                   */                  \
@@ -63,9 +63,10 @@
   X(mpSquareToom3Cutoff, 125)                                                                      \
   /* Squares: the transform over Toom-3. calibrate mpSquareNttCutoff           */                  \
   X(mpSquareNttCutoff, 125)                                                                        \
-  /* The same where SSE2 is the best build (from 723 with the lanes            */                  \
-  /* forced to SSE2, a step behind at 1078). calibrate mpSse2SquareNttCutoff   */                  \
-  X(mpSse2SquareNttCutoff, 720)                                                                    \
+  /* The same where SSE2 is the best build (with the lanes forced to           */                  \
+  /* SSE2: level at 723 and 826, ahead at 944, 20 % behind on the step         */                  \
+  /* at 1078, ahead from 1232). calibrate mpSse2SquareNttCutoff                */                  \
+  X(mpSse2SquareNttCutoff, 1200)                                                                   \
   /* Unit: udigits + vdigits. Larger products are split (a Karatsuba step or  */                   \
   /* unbalanced pieces) before the transform, which bounds its memory; at     */                   \
   /* most mpNttMaxDigits. A memory bound, measured at factorial(10^7) with    */                   \
