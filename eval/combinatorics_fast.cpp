@@ -486,14 +486,18 @@ void squareTimes(Number *x, Number *s, const MpNttTables *tables) {
   *x = product;
 }
 
-// The transform's root tables for a result that is a product of `factors`
-// factors, each at most `largest`, shared by every product that makes it:
-// its bits are at most factors * bits(largest), and the counts of two
-// operands exceed their product's digits by one at most.
+// A bound of the digits of a product of `factors` factors, each at most
+// `largest`, and so of every product that makes it (the counts of two
+// operands exceed their product's digits by one at most): its bits are at
+// most factors * bits(largest). For the transform's root tables, which
+// the whole tree shares.
+std::uint32_t productDigitsBound(std::uint32_t factors, std::uint32_t largest) {
+  const std::uint32_t bits = 32 - static_cast<std::uint32_t>(__builtin_clz(largest | 1u));
+  return (factors / 32 + 1) * bits + 2;  // factors, largest < 2^31
+}
+
 void makeTables(MpNttTables *tables, std::uint32_t factors, std::uint32_t largest) {
-  const std::uint32_t bits =
-      largest == 0 ? 1 : 32 - static_cast<std::uint32_t>(__builtin_clz(largest));
-  mpNttTablesMake(tables, (factors / 32 + 1) * bits + 2);  // factors, largest < 2^31
+  mpNttTablesMake(tables, productDigitsBound(factors, largest));
 }
 
 }  // namespace
@@ -631,9 +635,15 @@ void binomialByPrimes(QnInt *result, int n, int k) {
   for (std::uint32_t p = nextPrime(&cursor); p != 0; p = nextPrime(&cursor))
     appendFactor(&list, p);
   freeSieve(&sieve);
-  // C(n, k) < 2^n: a product of n factors of one bit, as the tables count.
+  // C(n, s) < 2^n, n factors of one bit; and C(n, s) <= n^s / s! <
+  // (e n / s)^s, s factors below 4 (floor(n / s) + 1).
+  std::uint32_t digits = productDigitsBound(un, 1);
+  if (small != 0 && un / small < (1u << 28)) {
+    const std::uint32_t bySize = productDigitsBound(small, 4 * (un / small) + 4);
+    digits = bySize < digits ? bySize : digits;
+  }
   MpNttTables tables;
-  makeTables(&tables, un, 1);
+  mpNttTablesMake(&tables, digits);
   storeProduct(result, &list, twos, &tables);
   mpNttTablesFree(&tables);
 }
