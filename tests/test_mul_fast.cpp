@@ -415,7 +415,7 @@ TEST_F(FastMultiplication, ProductOnDoublesInEveryBuildMatchesSchoolbook) {
         std::vector<Digit> ones(n, 0xffffffffu), onesV(m, 0xffffffffu);
         EXPECT_EQ(run(ones, onesV), schoolbook(ones, onesV));
       }
-      // Squares (each pair once, in runs of 16 digits).
+      // Squares (each pair once, in runs of 32 digits).
       SCOPED_TRACE("square of " + std::to_string(n));
       auto runSquare = [&](const std::vector<Digit> &a) {
         return guarded(2 * a.size(), [&](Digit *w) {

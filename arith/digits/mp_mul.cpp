@@ -73,13 +73,15 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits) 
 // arithmetic makes digit k = d[k] + carry[k-1] + c, where c, the carry out
 // of that sum (below 2^32 + 2^9 + 1), is 0 or 1.
 //
-// Squares take each unordered pair i < j once: u[i] u[j] + u[j] u[i] =
-// lows[i] (2 u[j]) + 2^16 highs[i] (2 u[j]), terms below 2^49, so the runs
-// are of 16 digits (16 terms stay below 2^53); the diagonal terms lows[i]
-// u[i] and highs[i] u[i] (below 2^48) go into the low sums at 2i at the
-// end. Then the low sums are below 16 * 2^32 + 2^48 < 2^49 and the high
-// ones below 2^25, Z[k] < 2^49 + 2^32 + 2^25 + 2^33 + 2^41 < 2^50 and its
-// carry below 2^18: the same steps stay exact.
+// Squares take each unordered pair i < j once, lows[i] u[j] and highs[i]
+// u[j] (terms below 2^48, in runs of 32 digits as for products), and double
+// every sum once all runs are in: u[i] u[j] + u[j] u[i] = 2 (lows[i] u[j] +
+// 2^16 highs[i] u[j]). The doubled low parts are below 2^36 and the high
+// ones below 2^25; the diagonal terms lows[i] u[i] and highs[i] u[i] (below
+// 2^48) go into the low sums at 2i after that. Then the low sums are below
+// 2^36 + 2^48 < 2^49 and the high ones below 2^25, Z[k] < 2^49 + 2^32 +
+// 2^25 + 2^33 + 2^41 < 2^50 and its carry below 2^18: the same steps stay
+// exact.
 //
 // Short operands (both at most mpSmallProductMaxDigits = 16 digits, AVX2
 // only: mp_mul_small.inc) keep each block of four positions in registers
