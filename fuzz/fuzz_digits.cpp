@@ -536,6 +536,7 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
     // Where lanes on doubles exist: the product on doubles from 2 or more
     // digits, with the same Karatsuba cutoffs over it.
     mpDoubleSchoolbookCutoff = 2 + (mode >> 5) % 3;
+    mpSse2DoubleSchoolbookCutoff = mpDoubleSchoolbookCutoff;
     mpSse2DoubleSquareBaseCutoff = mpDoubleSchoolbookCutoff;
     mpDoubleKaratsubaCutoff = mpKaratsubaCutoff;
     mpDoubleSquareKaratsubaCutoff = mpSquareKaratsubaCutoff;

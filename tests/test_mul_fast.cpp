@@ -42,6 +42,7 @@ void setCutoffs(const Cutoffs &c) {
   mpDoubleKaratsubaCutoff = c.karatsuba;
   mpDoubleSquareKaratsubaCutoff = c.squareKaratsuba;
   mpDoubleSchoolbookCutoff = c.doubleBase;
+  mpSse2DoubleSchoolbookCutoff = c.doubleBase;
   mpSse2DoubleSquareBaseCutoff = c.doubleBase;
   mpDoubleSquareCutoff = c.doubleBase + 7;  // the product on doubles below it
   mpToom3Cutoff = c.toom3;

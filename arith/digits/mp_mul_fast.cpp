@@ -52,9 +52,10 @@
 //     was level from there to 256.
 // Where SSE2 is the best build (x86 without AVX2 and FMA), measured on the
 // same machine with mpNttBestLanes forced to SSE2 (taskset -c 8 and 9):
-//   doubles over mpMultiply        from 8 digits (twice as fast at 16)
-//   doubles over the schoolbook square from 12 digits (the square up to
-//                                  19 % faster at 6 to 9 digits)
+//   doubles over mpMultiply        from 8 digits (twice as fast at 16;
+//                                  mpMultiply 14 to 30 % ahead at 6 and 7)
+//   doubles over the schoolbook square from 14 digits (the square 20 to
+//                                  36 % ahead at 6 to 9 digits)
 //   Toom-3 over doubles            from 205 digits (squares: doubles ahead
 //                                  to 256), so the double cutoffs above
 //                                  serve both builds (within 10 to 20 % at
@@ -77,12 +78,14 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
   if (vdigits == 1)
     return mpProductSingleDigit;
   // With lanes on doubles (AVX2 or SSE2) the schoolbook product on doubles
-  // is the base case (from mpDoubleSchoolbookCutoff digits), and the next
-  // rung takes over from it at its own cutoffs; the transform's cutoffs
-  // depend on the build, whose transform is four times slower with SSE2.
+  // is the base case, and the next rung takes over from it at its own
+  // cutoffs. The base's and the transform's cutoffs depend on the build:
+  // the SSE2 transform takes four times as long as the AVX2 one.
   const MpNttLanes best = mpNttBestLanes();
   const bool lanes = best != mpNttPortable;
-  const bool onDoubles = lanes && vdigits >= mpDoubleSchoolbookCutoff;
+  const std::uint32_t doubleBase =
+      best == mpNttSse2 ? mpSse2DoubleSchoolbookCutoff : mpDoubleSchoolbookCutoff;
+  const bool onDoubles = lanes && vdigits >= doubleBase;
   const std::uint32_t nttCutoff = best == mpNttSse2 ? mpSse2NttCutoff : mpNttCutoff;
   const std::uint32_t squareNttCutoff =
       best == mpNttSse2 ? mpSse2SquareNttCutoff : mpSquareNttCutoff;

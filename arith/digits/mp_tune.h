@@ -37,13 +37,16 @@
   X(mpSse2NttCutoff, 720)                                                                          \
   /* With lanes on doubles (four FMA lanes or two SSE2 lanes,                  */                  \
   /* mpNttBestLanes): the schoolbook product on doubles over mpMultiply        */                  \
-  /* from this many digits (SSE2 lanes from 8: within 15 % at 6 and 7).        */                  \
-  /* calibrate mpDoubleSchoolbookCutoff                                        */                  \
+  /* from this many digits. calibrate mpDoubleSchoolbookCutoff                 */                  \
   X(mpDoubleSchoolbookCutoff, 6)                                                                   \
+  /* The same where SSE2 is the best build (with the lanes forced to           */                  \
+  /* SSE2: level at 8, ahead from 9). calibrate mpSse2DoubleSchoolbookCutoff   */                  \
+  X(mpSse2DoubleSchoolbookCutoff, 8)                                                               \
   /* Where SSE2 is the best build, squares: the product on doubles over        */                  \
-  /* the schoolbook square from this many digits (with AVX2 from               */                  \
-  /* mpDoubleSchoolbookCutoff). calibrate mpSse2DoubleSquareBaseCutoff         */                  \
-  X(mpSse2DoubleSquareBaseCutoff, 12)                                                              \
+  /* the schoolbook square from this many digits (level at 13 and 14,          */                  \
+  /* ahead from 16; with AVX2 from mpDoubleSchoolbookCutoff).                  */                  \
+  /* calibrate mpSse2DoubleSquareBaseCutoff                                    */                  \
+  X(mpSse2DoubleSquareBaseCutoff, 14)                                                              \
   /* With lanes on doubles: the product on doubles up to this many digits      */                  \
   /* (at most 256), the next rung above (with AVX2 the transform, with         */                  \
   /* SSE2 Toom-3: SSE2 lanes from 205, level to 20 % there).                   */                  \
