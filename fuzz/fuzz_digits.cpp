@@ -516,6 +516,9 @@ void checkDecimalWith(const Digits &u, std::uint32_t n, const std::uint8_t *raw,
   mpz_clears(zu, got, nullptr);
 }
 
+// The builds of the loops on doubles (those the processor runs are checked).
+const MpNttLanes laneBuilds[] = {mpNttPortable, mpNttSse2, mpNttAvx2};
+
 // mpProduct and the methods it chooses from, with the cutoffs either as
 // shipped or lowered (from the input) so that Karatsuba, Toom-3 and the
 // transform all run on the small operands a fuzzer makes.
@@ -568,16 +571,21 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
     mpNttProduct(w.data(), u.data(), nu, v.data(), nv);
     check(sameDigits(w.data(), fromMpz(expect, nu + nv), nu + nv), "mpNttProduct", "product");
     check(w[nu + nv] == kJunk, "mpNttProduct", "wrote past the product");
-    // The build without FMA, which the processor may not pick itself.
-    std::fill(w.begin(), w.end(), kJunk);
-    mpNttProductWithLanes(w.data(), u.data(), nu, v.data(), nv, mpNttPortable, nullptr);
-    check(sameDigits(w.data(), fromMpz(expect, nu + nv), nu + nv), "mpNttProductWithLanes",
-          "portable product");
-    check(w[nu + nv] == kJunk, "mpNttProductWithLanes", "wrote past the product");
+    // Every build the processor runs, which it may not pick itself.
+    for (MpNttLanes lanes : laneBuilds) {
+      if (!mpNttRuns(lanes))
+        continue;
+      std::fill(w.begin(), w.end(), kJunk);
+      mpNttProductWithLanes(w.data(), u.data(), nu, v.data(), nv, lanes, nullptr);
+      check(sameDigits(w.data(), fromMpz(expect, nu + nv), nu + nv), "mpNttProductWithLanes",
+            "product in a forced build");
+      check(w[nu + nv] == kJunk, "mpNttProductWithLanes", "wrote past the product");
+    }
   }
   if (nu <= mpDoubleProductMaxDigits && nv <= mpDoubleProductMaxDigits) {
-    MpNttLanes builds[2] = {mpNttPortable, mpNttBestLanes()};
-    for (MpNttLanes lanes : builds) {
+    for (MpNttLanes lanes : laneBuilds) {
+      if (!mpNttRuns(lanes))
+        continue;
       std::fill(w.begin(), w.end(), kJunk);
       mpDoubleProductWithLanes(w.data(), u.data(), nu, v.data(), nv, lanes);
       check(sameDigits(w.data(), fromMpz(expect, nu + nv), nu + nv), "mpDoubleProduct", "product");

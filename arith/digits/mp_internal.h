@@ -146,9 +146,9 @@ void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const 
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                   std::uint32_t vdigits);
 
-// mpNttProduct with the given build (mpNttAvx2 only where mpNttBestLanes
-// offers it) and the roots of `tables` where they serve its length (null:
-// none; see MpNttTables in mp.h). The tables are the same in both builds.
+// mpNttProduct with the given build (one that mpNttRuns) and the roots of
+// `tables` where they serve its length (null: none; see MpNttTables in
+// mp.h). The tables are the same in every build.
 void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                            std::uint32_t vdigits, MpNttLanes lanes, const MpNttTables *tables);
 
