@@ -45,15 +45,23 @@
 // With four FMA lanes the base case is the product on doubles (mp_mul.cpp),
 // measured the same way (taskset -c 3, AMD EPYC, g++ 12 -O3):
 //   doubles over mpMultiply        from 6 digits (mpMultiply at 2 to 5)
-//   the square on doubles over the product on doubles from 96 digits
-//     (it does half the products but in shorter runs with masked edges)
-//   the transform over doubles     from 224 digits (squares from 200):
-//     Karatsuba over doubles lost below 189 digits (by 20 % at 128) and
-//     was level from there to 256.
+//     (measured again after the kernel for operands of up to 16 digits,
+//     mp_mul_small.inc: n by n digits on doubles ahead from 2, by 18 % at
+//     2 and twice as fast at 5; but a long u by a v of 2 to 5 digits is
+//     cut into pieces of v's length, and those took 1.5 to 5 times as long
+//     as mpMultiply's rows at 1000 and 4000 digits of u)
+//   the square on doubles over the product on doubles from 28 digits
+//     (mpDoubleSquareCutoff 41 serves both builds, below)
+//   the transform over doubles     from 224 digits (squares: the square on
+//     doubles ahead to 256): Karatsuba over doubles lost below 189 digits
+//     (by 20 % at 128) and was level from there to 256.
+// The square's two measured again (taskset -c 6) after the kernels for
+// short operands and the squares in runs of 32 digits.
 // Where SSE2 is the best build (x86 without AVX2 and FMA), measured on the
 // same machine with mpNttBestLanes forced to SSE2 (taskset -c 8 and 9):
 //   doubles over mpMultiply        from 8 digits (twice as fast at 16;
 //                                  mpMultiply 14 to 30 % ahead at 6 and 7)
+//   the square on doubles over the product on doubles from 52 digits
 //   doubles over the schoolbook square from 14 digits (the square 20 to
 //                                  36 % ahead at 6 to 9 digits)
 //   Toom-3 over doubles            from 205 digits (squares: doubles ahead

@@ -53,13 +53,15 @@
   /* calibrate mpDoubleKaratsubaCutoff                                         */                  \
   X(mpDoubleKaratsubaCutoff, 224)                                                                  \
   /* With lanes on doubles, squares: the square on doubles (each pair          */                  \
-  /* once) over the product on doubles from this many digits (SSE2 lanes       */                  \
-  /* from 25 to 76, within 12 % to 96). calibrate mpDoubleSquareCutoff         */                  \
-  X(mpDoubleSquareCutoff, 96)                                                                      \
-  /* With lanes on doubles, squares: the same, over the next rung (SSE2        */                  \
-  /* lanes: the square on doubles ahead to 256, by 5 to 13 % from 200).        */                  \
+  /* once) over the product on doubles from this many digits (AVX2             */                  \
+  /* ahead from 28, by 7 % at 41; SSE2 lanes from 52, 3 % behind at 41).       */                  \
+  /* calibrate mpDoubleSquareCutoff                                            */                  \
+  X(mpDoubleSquareCutoff, 41)                                                                      \
+  /* With lanes on doubles, squares: the same, over the next rung (it          */                  \
+  /* goes up to 255): AVX2 ahead at every size measured, by 5 % at 234;        */                  \
+  /* SSE2 lanes ahead but at 205, 3 % behind there.                            */                  \
   /* calibrate mpDoubleSquareKaratsubaCutoff                                   */                  \
-  X(mpDoubleSquareKaratsubaCutoff, 200)                                                            \
+  X(mpDoubleSquareKaratsubaCutoff, 256)                                                            \
   /* Squares: Karatsuba over the schoolbook square. calibrate mpSquareKaratsubaCutoff */           \
   X(mpSquareKaratsubaCutoff, 40)                                                                   \
   /* Squares: Toom-3 over Karatsuba. calibrate mpSquareToom3Cutoff            */                   \
