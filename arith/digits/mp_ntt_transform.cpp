@@ -1,8 +1,8 @@
 // The transforms of the three-prime product: root tables, the forward and
-// backward transforms and the pointwise products, each built once per lane type from
-// mp_ntt_transform.inc: with PortableLanes for any processor, with
-// Sse2Lanes (two doubles) for every x86 processor, and with Avx2Lanes (four
-// doubles, FMA) for x86 processors that have AVX2 and FMA.
+// backward transforms and the pointwise products, each built once per lane
+// type from mp_ntt_transform.inc: with PortableLanes for any processor,
+// with Sse2Lanes (two doubles) for every x86 processor, and with Avx2Lanes
+// (four doubles, FMA) for x86 processors that have AVX2 and FMA.
 // The arithmetic and its bounds are in mp_ntt_arith.h.
 //
 // A transform of n = 3m points starts with one radix-3 step that leaves
@@ -24,6 +24,18 @@
 
 // Each entry point runs the build the caller chose (one that mpNttRuns).
 
+namespace {
+
+// k for m = 2^k.
+std::uint32_t log2Of(std::uint32_t m) {
+  std::uint32_t k = 0;
+  while ((1u << k) < m)
+    ++k;
+  return k;
+}
+
+}  // namespace
+
 void ntt::planRoots(Roots *roots, const Plan &plan, const Field &f) {
   // The power-of-two transforms take w_m = power2[k] (m = 2^k) for every
   // plan, radix-3 or not. The compiler's table is made by squaring,
@@ -40,9 +52,7 @@ void ntt::planRoots(Roots *roots, const Plan &plan, const Field &f) {
   // c order 3, coprime, so w_n has order 3 * 2^k; and w_n^m = c^(2^k)
   // (power2[k]^(em) = 1), which is c for even k and c^2 for odd k.
   const PrimeRoots &table = rootsOf[f.index];
-  std::uint32_t k = 0;
-  while ((1u << k) < plan.m)
-    ++k;
+  const std::uint32_t k = log2Of(plan.m);
   const double wm = table.power2[k];
   roots->rootOfOrderN = wm;
   roots->cubeRoot = 1;
@@ -55,10 +65,8 @@ void ntt::planRoots(Roots *roots, const Plan &plan, const Field &f) {
 
 void ntt::buildRoots(Roots *roots, const Plan &plan, const Field &f, MpNttLanes lanes) {
   planRoots(roots, plan, f);
-  std::uint32_t k = 0;
-  while ((1u << k) < plan.m)
-    ++k;
-  PERMULEX_LANES_RUN(lanes, buildRootsFor(roots, plan, rootsOf[f.index].power2[k], f));
+  const double wm = rootsOf[f.index].power2[log2Of(plan.m)];
+  PERMULEX_LANES_RUN(lanes, buildRootsFor(roots, plan, wm, f));
 }
 
 void ntt::loadResidues(double *a, const Plan &plan, const Digit *u, std::uint32_t udigits,
