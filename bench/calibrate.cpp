@@ -52,6 +52,7 @@ const std::uint32_t kNever = 0xffffffffu;
 // What is timed at size n.
 enum Operation {
   opProduct,            // mpProduct of two n-digit operands
+  opWrapped,            // mpProduct of two operands of (N + N/n)/2 digits, N = kWrapLength
   opSquare,             // mpProduct of an n-digit operand by itself
   opDivide,             // qnDivide of 2n digits by n digits
   opDivideBlocks,       // mpDivideFast of 2n digits by n digits
@@ -116,6 +117,8 @@ const Entry kEntries[] = {
    {nullptr, nullptr}, "digits of the operand"},
   {"mpSse2SquareNttCutoff", &mpSse2SquareNttCutoff, opSquare, fromOn, 100, 4000,
    {nullptr, nullptr}, "digits of the operand (where SSE2 is the best build; with AVX2 both sides run the same method)"},
+  {"mpNttWrapRatio", &mpNttWrapRatio, opWrapped, fromOn, 2, 64,
+   {nullptr, nullptr}, "n / k, for a product of 4096 + k digits in all (4096 / n = k)"},
   {"mpNttSplitDigits", &mpNttSplitDigits, opMemoryBound, fromOn, 0, 0,
    {nullptr, nullptr}, "udigits + vdigits"},
   {"mpNttSharedRootsPoints", &mpNttSharedRootsPoints, opMemoryBound, fromOn, 0, 0,
@@ -167,6 +170,15 @@ static_assert(sizeof kEntries / sizeof kEntries[0] ==
               "a cutoff of mp_tune.h or eval_tune.h without a calibration entry");
 #undef PERMULEX_COUNT_TUNABLE
 
+// opWrapped's cyclic length, and the digits of each of its operands at
+// ratio n: a product of kWrapLength + kWrapLength / n digits in all (one
+// fewer where that is odd).
+const std::uint32_t kWrapLength = 4096;
+
+std::uint32_t wrapOperandDigits(std::uint32_t n) {
+  return (kWrapLength + kWrapLength / n) / 2;
+}
+
 // The operands of one size, made once and used by every run.
 struct Operands {
   std::vector<Digit> u, v, w, q, r;
@@ -175,7 +187,8 @@ struct Operands {
   QnInt *qu, *qv, *qq, *qr;
 };
 
-void makeOperands(Operands *o, Operation operation, std::uint32_t n, std::mt19937 *rng) {
+void makeOperands(Operands *o, Operation operation, std::uint32_t size, std::mt19937 *rng) {
+  const std::uint32_t n = operation == opWrapped ? wrapOperandDigits(size) : size;
   o->u.assign(2 * n + 2, 0);
   o->v.assign(n + 2, 0);
   for (std::uint32_t i = 0; i < 2 * n; ++i)
@@ -226,6 +239,9 @@ void runOnce(Operation operation, std::uint32_t n, Operands *o) {
       break;
     case opSquare:
       mpProduct(o->w.data(), o->u.data(), n, o->u.data(), n);
+      break;
+    case opWrapped:
+      mpProduct(o->w.data(), o->u.data(), wrapOperandDigits(n), o->v.data(), wrapOperandDigits(n));
       break;
     case opDivide:
       qnDivide(o->qq, o->qr, o->qu, o->qv);

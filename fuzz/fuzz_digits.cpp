@@ -543,6 +543,8 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
     mpSse2DoubleSquareBaseCutoff = mpDoubleSchoolbookCutoff;
     mpDoubleKaratsubaCutoff = mpKaratsubaCutoff;
     mpDoubleSquareKaratsubaCutoff = mpSquareKaratsubaCutoff;
+    // Wrapped products with low products of up to the whole cyclic length.
+    mpNttWrapRatio = 1 + (mode >> 6) % 8;
   }
   mpz_t zu, zv, expect;
   mpz_inits(zu, zv, expect, nullptr);

@@ -269,6 +269,20 @@ std::vector<Digit> gmpProduct(const std::vector<Digit> &u, const std::vector<Dig
   return w;
 }
 
+// The n-digit u with u * v = -1 modulo B^n for an odd v: the low n digits
+// of u * v all ones.
+std::vector<Digit> negativeInverse(const std::vector<Digit> &v, std::uint32_t n) {
+  mpz_t a, modulus, inverse;
+  mpz_inits(a, modulus, inverse, nullptr);
+  testing_support::toMpz(a, v);
+  mpz_ui_pow_ui(modulus, 2, 32 * n);
+  EXPECT_NE(mpz_invert(inverse, a, modulus), 0);
+  mpz_sub(inverse, modulus, inverse);
+  std::vector<Digit> u = testing_support::fromMpz(inverse, n);
+  mpz_clears(a, modulus, inverse, nullptr);
+  return u;
+}
+
 TEST_F(FastMultiplication, LargeProductsMatchGmp) {
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(3);
@@ -334,6 +348,82 @@ TEST_F(FastMultiplication, LeanProductMatchesGmp) {
   longOne.back() |= 1u;
   shortOne.back() |= 1u;
   EXPECT_EQ(leanProduct(longOne, shortOne), gmpProduct(longOne, shortOne));
+}
+
+// Products just above a cyclic length n (2 * 2^j or 2 * 3 * 2^j digits)
+// are wrapped: u * v modulo B^n - 1 and a low product of k = total - n
+// digits. With the transform from two digits, at ratios 1 (k up to n) and
+// 8, totals from n + 4 up to and past n + n / ratio against GMP: random
+// operands, all ones, B^n - 1 times k digits (the cyclic product 0 or
+// B^n - 1, the case of a wrapped sum), squares, and a zero top digit (handed back to the plain
+// transform). The chooser must take the wrapped product at n + 4 and n + 5
+// (k = 4, 5) and, at ratio 8, not at n + n/8 + 1.
+TEST_F(FastMultiplication, WrappedProductsMatchGmp) {
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(12);
+  setCutoffs({"NTT from 2", 2, 5, 2, 2, 5, 2, 2});
+  for (std::uint32_t ratio : {1u, 8u}) {
+    mpNttWrapRatio = ratio;
+    SCOPED_TRACE("ratio " + std::to_string(ratio));
+    for (std::uint32_t n = 16; n <= 12288; n = (n % 3 == 0 ? n / 3 * 4 : n / 2 * 3)) {
+      const std::uint32_t most = n + n / ratio;
+      for (std::uint32_t total : {n + 4, n + 5, (n + 4 + most) / 2, most, most + 1}) {
+        const std::uint32_t ud = total - total / 2, vd = total / 2;
+        SCOPED_TRACE(std::to_string(ud) + " x " + std::to_string(vd));
+        const MpProductMethod method = mpChooseProduct(ud, vd, false);
+        if (total >= n + 4 && total <= n + 5 && total <= most) {
+          EXPECT_EQ(method, mpProductNttWrapped);
+        }
+        if (ratio == 8 && n >= 48 && total == most + 1) {
+          EXPECT_NE(method, mpProductNttWrapped);
+        }
+        std::vector<Digit> u = randomDigits(rng, ud), v = randomDigits(rng, vd);
+        u.back() |= 1u;
+        v.back() |= 1u;
+        EXPECT_EQ(product(u, v), gmpProduct(u, v));
+        std::vector<Digit> onesU(ud, 0xffffffffu), onesV(vd, 0xffffffffu);
+        EXPECT_EQ(product(onesU, onesV), gmpProduct(onesU, onesV));
+        EXPECT_EQ(product(onesU, v), gmpProduct(onesU, v));
+        std::vector<Digit> longer = randomDigits(rng, total - total / 3),
+                           shorter = randomDigits(rng, total / 3);
+        longer.back() |= 1u;
+        shorter.back() |= 1u;
+        EXPECT_EQ(product(longer, shorter), gmpProduct(longer, shorter));
+        // n by k digits: B^n - 1 times v (u * v = 0 modulo B^n - 1, H + L
+        // = B^n - 1), and a u with u * v = -1 modulo B^n (L = B^n - 1, so
+        // H + L = B^n - 1 + H wraps).
+        std::vector<Digit> wrapOnes(n, 0xffffffffu), low = randomDigits(rng, total - n);
+        low.front() |= 1u;
+        low.back() |= 1u;
+        EXPECT_EQ(product(wrapOnes, low), gmpProduct(wrapOnes, low));
+        std::vector<Digit> lowOnes = negativeInverse(low, n);
+        EXPECT_EQ(product(lowOnes, low), gmpProduct(lowOnes, low));
+        v.back() = 0;
+        EXPECT_EQ(product(u, v), gmpProduct(u, v));
+        if (total % 2 == 0) {
+          EXPECT_EQ(mpChooseProduct(vd, vd, true) == mpProductSquareNttWrapped,
+                    mpChooseProduct(vd, vd, false) == mpProductNttWrapped);
+          EXPECT_EQ(square(u), gmpProduct(u, u));
+          EXPECT_EQ(square(onesU), gmpProduct(onesU, onesU));
+        }
+      }
+    }
+  }
+}
+
+// The product of two 10^4-decimal-digit numbers (1039 digits each) with
+// the cutoffs as shipped: a cyclic product of 2048 digits on 1024 points
+// and a low product of 30 digits, in place of a transform of 1536 points.
+TEST_F(FastMultiplication, WrappedProductAtShippedCutoffsMatchesGmp) {
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(13);
+  std::vector<Digit> u = randomDigits(rng, 1039), v = randomDigits(rng, 1039);
+  u.back() |= 1u;
+  v.back() |= 1u;
+  EXPECT_EQ(mpChooseProduct(1039, 1039, false), mpProductNttWrapped);
+  EXPECT_EQ(mpChooseProduct(1039, 1039, true), mpProductSquareNttWrapped);
+  EXPECT_EQ(product(u, v), gmpProduct(u, v));
+  EXPECT_EQ(square(u), gmpProduct(u, u));
 }
 
 TEST_F(FastMultiplication, AllOnesAtTransformSizesMatchesClosedForm) {

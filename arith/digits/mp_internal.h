@@ -33,10 +33,12 @@ enum MpProductMethod {
   mpProductKaratsuba,         // mpKaratsubaProduct
   mpProductToom3,             // mpToom3Product
   mpProductNtt,               // mpNttProduct
+  mpProductNttWrapped,        // mpNttCyclicProduct and a short low product
   mpProductSquareSchoolbook,  // mpSchoolbookSquare
   mpProductSquareKaratsuba,   // mpKaratsubaProduct of u by u
   mpProductSquareToom3,       // mpToom3Product of u by u
   mpProductSquareNtt,         // mpNttProduct of u by u
+  mpProductSquareNttWrapped,  // the same as mpProductNttWrapped, of u by u
   mpProductDoubleSchoolbook,  // mpDoubleProduct
   mpProductDoubleSquare       // mpDoubleSquare
 };

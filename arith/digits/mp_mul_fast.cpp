@@ -80,6 +80,37 @@
 // otherwise need a transform of 3*2^22 points (200 MB): peak memory 239 MB
 // instead of 318 MB, and 18.9 s instead of 19.7 s, since three transforms
 // of a third of the length cost no more than one long transform.
+namespace {
+
+// The cyclic length n (mpNttCyclicLength(n) == n) for a wrapped product of
+// udigits by vdigits digits (udigits >= vdigits), or 0 where wrapping does
+// not pay: n is the longest cyclic length at most total - 4 (so that k =
+// total - n >= 4, as wrappedProduct needs), taken when its n/2 points are
+// fewer than the transform of the whole product takes and the low product
+// has k <= vdigits and k <= n / mpNttWrapRatio digits. Products just above
+// a transform length thus take a transform of that length instead of the
+// next one (a third or a quarter fewer points) and one short product more.
+std::uint32_t wrapLength(std::uint32_t udigits, std::uint32_t vdigits) {
+  const std::uint32_t total = udigits + vdigits;
+  if (total > mpNttMaxDigits)
+    return 0;
+  // The cyclic lengths: 2 * 2^j (j >= 3) and 2 * 3 * 2^j (j >= 2).
+  std::uint32_t n = 0;
+  for (std::uint32_t m = 16; m + 4 <= total; m *= 2) {
+    n = m;
+    if (m / 2 * 3 + 4 <= total)
+      n = m / 2 * 3;
+  }
+  const std::uint32_t k = total - n;
+  if (n == 0 || n / 2 >= mpNttProductPoints(udigits, vdigits) || k > vdigits ||
+      k > n / (mpNttWrapRatio > 0 ? mpNttWrapRatio : 1))
+    return 0;
+  assert(mpNttCyclicLength(n) == n);
+  return n;
+}
+
+}  // namespace
+
 MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bool square) {
   if (vdigits == 0)
     return mpProductZero;
@@ -108,7 +139,7 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
       return udigits >= mpDoubleSquareCutoff ? mpProductDoubleSquare : mpProductDoubleSchoolbook;
     }
     if (udigits >= squareNttCutoff && udigits <= mpNttSplitDigits / 2)
-      return mpProductSquareNtt;
+      return wrapLength(udigits, udigits) != 0 ? mpProductSquareNttWrapped : mpProductSquareNtt;
     if (udigits < mpSquareToom3Cutoff || udigits < 5)
       return mpProductSquareKaratsuba;
     if (udigits < squareNttCutoff)
@@ -122,7 +153,7 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
   }
   if (vdigits >= nttCutoff && vdigits <= mpNttSplitDigits &&
       udigits <= mpNttSplitDigits - vdigits) {
-    return mpProductNtt;
+    return wrapLength(udigits, vdigits) != 0 ? mpProductNttWrapped : mpProductNtt;
   }
   if (udigits > vdigits)
     return mpProductUnbalanced;
@@ -173,6 +204,9 @@ Digit *allocateScratch(std::uint32_t ndigits) {
 
 void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                         std::uint32_t vdigits, Digit *scratch, const MpNttTables *tables);
+
+bool wrappedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                    std::uint32_t vdigits, std::uint32_t n, const MpNttTables *tables);
 
 std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool square);
 
@@ -447,8 +481,10 @@ std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool 
     case mpProductSchoolbook:
     case mpProductRectangular:
     case mpProductNtt:  // the transform allocates its own store
+    case mpProductNttWrapped:
     case mpProductSquareSchoolbook:
     case mpProductSquareNtt:
+    case mpProductSquareNttWrapped:
     case mpProductDoubleSchoolbook:
     case mpProductDoubleSquare:
       return 0;
@@ -494,6 +530,11 @@ void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const D
     case mpProductNtt:
     case mpProductSquareNtt:
       mpNttProductWithLanes(w, u, udigits, v, vdigits, mpNttBestLanes(), tables);
+      break;
+    case mpProductNttWrapped:
+    case mpProductSquareNttWrapped:
+      if (!wrappedProduct(w, u, udigits, v, vdigits, wrapLength(udigits, vdigits), tables))
+        mpNttProductWithLanes(w, u, udigits, v, vdigits, mpNttBestLanes(), tables);
       break;
     case mpProductSquareSchoolbook:
       squareSchoolbook(w, u, udigits);
@@ -542,6 +583,14 @@ void mpProductWithTables(Digit *w, const Digit *u, std::uint32_t udigits, const 
   mpFree(scratch, scratchDigits);
 }
 
+namespace {
+
+// u * v (udigits + vdigits = n + k digits) from W = u * v modulo B^n - 1
+// (mpNttCyclicProduct, n a cyclic length) and the low k digits
+// of u * v from a product of k by k digits; false, with w untouched, where
+// that does not apply: 4 <= k <= min(udigits, vdigits, n) and both top
+// digits nonzero (P >= B^n below).
+//
 // With P = u * v = H B^n + L (L < B^n, H < B^k), W = P mod (B^n - 1) from
 // the cyclic product (0 <= W <= B^n - 1) and Lo = P mod B^k = L mod B^k:
 // S = H + L <= (B^k - 1) + (B^n - 1) < 2 (B^n - 1) for k <= n, and S is
@@ -553,25 +602,14 @@ void mpProductWithTables(Digit *w, const Digit *u, std::uint32_t udigits, const 
 // j = 1 makes H = H0 - 1 mod B^k, and L = W + B^n - 1 - H < B^n needs
 // W <= H, so H0 >= 1 with W >= H0 rules j = 1 out. Hence j = 0 exactly when
 // H0 != 0 and W >= H0.
-void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                   std::uint32_t vdigits, const MpNttTables *tables) {
+bool wrappedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                    std::uint32_t vdigits, std::uint32_t n, const MpNttTables *tables) {
   const std::uint32_t total = udigits + vdigits;
-  std::uint32_t n = 0;
-  if (total >= 10) {
-    n = 6;
-    while (2 * n <= total - 4)
-      n *= 2;
-  }
-  const std::uint32_t k = total - n;
   const std::uint32_t shorter = udigits < vdigits ? udigits : vdigits;
-  const std::uint32_t longer = total - shorter;
-  if (n == 0 || k > shorter || k > n || u[udigits - 1] == 0 || v[vdigits - 1] == 0 ||
-      mpChooseProduct(longer, shorter, u == v && udigits == vdigits) !=
-          (u == v && udigits == vdigits ? mpProductSquareNtt : mpProductNtt) ||
-      mpNttCyclicLength(n) != n) {
-    mpProductWithTables(w, u, udigits, v, vdigits, tables);
-    return;
-  }
+  if (n == 0 || n + 4 > total || total - n > shorter || total - n > n || u[udigits - 1] == 0 ||
+      v[vdigits - 1] == 0 || mpNttCyclicLength(n) != n)
+    return false;
+  const std::uint32_t k = total - n;
   assert(mpDisjoint(w, total, u, udigits) && mpDisjoint(w, total, v, vdigits));
   // The low product goes where w's digits will go, and its low k digits
   // (Lo) where H will: four in `bottom`, since the cyclic product takes
@@ -599,6 +637,31 @@ void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit 
   mpSubtractFrom(w, n, high, k);
   if (wrapped)
     mpSubtractDigitFrom(w, n, 1);
+  return true;
+}
+
+}  // namespace
+
+// The lean product wraps at n = 6 * 2^j, the longest such at most total -
+// 4: n/2 = 3 * 2^j points, about half those of the whole product's
+// transform, whatever the chooser's wrapping would take.
+void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                   std::uint32_t vdigits, const MpNttTables *tables) {
+  const std::uint32_t total = udigits + vdigits;
+  std::uint32_t n = 0;
+  if (total >= 10) {
+    n = 6;
+    while (2 * n <= total - 4)
+      n *= 2;
+  }
+  const std::uint32_t shorter = udigits < vdigits ? udigits : vdigits;
+  const std::uint32_t longer = total - shorter;
+  const bool square = u == v && udigits == vdigits;
+  const MpProductMethod method = mpChooseProduct(longer, shorter, square);
+  const bool transform = method == mpProductNtt || method == mpProductNttWrapped ||
+                         method == mpProductSquareNtt || method == mpProductSquareNttWrapped;
+  if (!transform || !wrappedProduct(w, u, udigits, v, vdigits, n, tables))
+    mpProductWithTables(w, u, udigits, v, vdigits, tables);
 }
 
 void mpSchoolbookSquare(Digit *w, const Digit *u, std::uint32_t ndigits) {

@@ -77,6 +77,14 @@
   /* most mpNttMaxDigits. A memory bound, measured at factorial(10^7) with    */                   \
   /* /usr/bin/time -v build/release/permulex -q 'factorial(10000000)'.        */                   \
   X(mpNttSplitDigits, 1u << 22)                                                                    \
+  /* Unit: n / k. A product of n + k digits in all that would take a        */                   \
+  /* transform longer than n/2 points (n a cyclic length) is wrapped: u * v */                   \
+  /* modulo B^n - 1 on n/2 points and its low k digits from a product of k  */                   \
+  /* by k digits, when k is at most n / this (values below 1 act as 1).    */                   \
+  /* Wrapping won from 5 at n = 4096 (2048 points for 3072: 0.72-0.88 of  */                     \
+  /* the time from 8 on), from about 11 at 6144 and 8 at 98304 (3 * 2^j   */                     \
+  /* points for 2^(j+2): 0.85-0.95). calibrate mpNttWrapRatio              */                    \
+  X(mpNttWrapRatio, 8)                                                                             \
   /* Unit: points of a transform's power-of-two part. The root tables one  */                    \
   /* operation shares among its products (MpNttTables, 36 bytes a point)   */                    \
   /* hold at most this many; longer transforms build their own, one prime */                     \
