@@ -37,8 +37,11 @@
   X(factorialSwingCutoff, 0)                                                                       \
   /* Unit: digits of x * (x * s), a halving's product. From this size it is   */                   \
   /* made by mpProductLean (a peak-memory bound, not a timing: about half the */                   \
-  /* transform memory in about the same time; bench/results combinatorics)    */                   \
-  X(factorialLeanDigits, 1u << 18)
+  /* transform memory in about the same time; bench/results combinatorics).   */                   \
+  /* From 2^17 rather than 2^18, /usr/bin/time -f %M build/release/permulex   */                   \
+  /* -q 'factorial(N)*0': 300000 5.2 MB (6.8), 500000 7.2 (10.1), 10^6 13.6   */                   \
+  /* (16.3), 2*10^6 and 10^7 unchanged; factorial(10^6) 110 ms either way.    */                   \
+  X(factorialLeanDigits, 1u << 17)
 // clang-format on
 
 PERMULEX_EVAL_TUNABLES(PERMULEX_DECLARE_TUNABLE)
