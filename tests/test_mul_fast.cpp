@@ -309,6 +309,13 @@ TEST_F(FastMultiplication, LargeProductsMatchGmp) {
   }
 }
 
+// n random digits with a nonzero top digit (n >= 1).
+std::vector<Digit> toppedDigits(std::mt19937 &rng, std::uint32_t n) {
+  std::vector<Digit> u = randomDigits(rng, n);
+  u.back() |= 1u;
+  return u;
+}
+
 std::vector<Digit> leanProduct(const std::vector<Digit> &u, const std::vector<Digit> &v) {
   return guarded(u.size() + v.size(), [&](Digit *w) {
     mpProductLean(w, u.data(), static_cast<std::uint32_t>(u.size()), v.data(),
@@ -331,9 +338,7 @@ TEST_F(FastMultiplication, LeanProductMatchesGmp) {
       for (std::uint32_t ud : {total / 2, total - total / 3, n}) {
         const std::uint32_t vd = total - ud;
         SCOPED_TRACE(std::to_string(ud) + " x " + std::to_string(vd));
-        std::vector<Digit> u = randomDigits(rng, ud), v = randomDigits(rng, vd);
-        u.back() |= 1u;
-        v.back() |= 1u;
+        std::vector<Digit> u = toppedDigits(rng, ud), v = toppedDigits(rng, vd);
         EXPECT_EQ(leanProduct(u, v), gmpProduct(u, v));
         std::vector<Digit> ones(ud, 0xffffffffu), onesV(vd, 0xffffffffu);
         EXPECT_EQ(leanProduct(ones, v), gmpProduct(ones, v));
@@ -344,9 +349,7 @@ TEST_F(FastMultiplication, LeanProductMatchesGmp) {
       }
     }
   }
-  std::vector<Digit> longOne = randomDigits(rng, 900), shortOne = randomDigits(rng, 100);
-  longOne.back() |= 1u;
-  shortOne.back() |= 1u;
+  std::vector<Digit> longOne = toppedDigits(rng, 900), shortOne = toppedDigits(rng, 100);
   EXPECT_EQ(leanProduct(longOne, shortOne), gmpProduct(longOne, shortOne));
 }
 
@@ -377,24 +380,19 @@ TEST_F(FastMultiplication, WrappedProductsMatchGmp) {
         if (ratio == 8 && n >= 48 && total == most + 1) {
           EXPECT_NE(method, mpProductNttWrapped);
         }
-        std::vector<Digit> u = randomDigits(rng, ud), v = randomDigits(rng, vd);
-        u.back() |= 1u;
-        v.back() |= 1u;
+        std::vector<Digit> u = toppedDigits(rng, ud), v = toppedDigits(rng, vd);
         EXPECT_EQ(product(u, v), gmpProduct(u, v));
         std::vector<Digit> onesU(ud, 0xffffffffu), onesV(vd, 0xffffffffu);
         EXPECT_EQ(product(onesU, onesV), gmpProduct(onesU, onesV));
         EXPECT_EQ(product(onesU, v), gmpProduct(onesU, v));
-        std::vector<Digit> longer = randomDigits(rng, total - total / 3),
-                           shorter = randomDigits(rng, total / 3);
-        longer.back() |= 1u;
-        shorter.back() |= 1u;
+        std::vector<Digit> longer = toppedDigits(rng, total - total / 3),
+                           shorter = toppedDigits(rng, total / 3);
         EXPECT_EQ(product(longer, shorter), gmpProduct(longer, shorter));
         // n by k digits: B^n - 1 times v (u * v = 0 modulo B^n - 1, H + L
         // = B^n - 1), and a u with u * v = -1 modulo B^n (L = B^n - 1, so
         // H + L = B^n - 1 + H wraps).
-        std::vector<Digit> wrapOnes(n, 0xffffffffu), low = randomDigits(rng, total - n);
+        std::vector<Digit> wrapOnes(n, 0xffffffffu), low = toppedDigits(rng, total - n);
         low.front() |= 1u;
-        low.back() |= 1u;
         EXPECT_EQ(product(wrapOnes, low), gmpProduct(wrapOnes, low));
         std::vector<Digit> lowOnes = negativeInverse(low, n);
         EXPECT_EQ(product(lowOnes, low), gmpProduct(lowOnes, low));
@@ -417,9 +415,7 @@ TEST_F(FastMultiplication, WrappedProductsMatchGmp) {
 TEST_F(FastMultiplication, WrappedProductAtShippedCutoffsMatchesGmp) {
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(13);
-  std::vector<Digit> u = randomDigits(rng, 1039), v = randomDigits(rng, 1039);
-  u.back() |= 1u;
-  v.back() |= 1u;
+  std::vector<Digit> u = toppedDigits(rng, 1039), v = toppedDigits(rng, 1039);
   EXPECT_EQ(mpChooseProduct(1039, 1039, false), mpProductNttWrapped);
   EXPECT_EQ(mpChooseProduct(1039, 1039, true), mpProductSquareNttWrapped);
   EXPECT_EQ(product(u, v), gmpProduct(u, v));
