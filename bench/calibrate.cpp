@@ -53,6 +53,7 @@ const std::uint32_t kNever = 0xffffffffu;
 enum Operation {
   opProduct,            // mpProduct of two n-digit operands
   opWrapped,            // mpProduct of two operands of (N + N/n)/2 digits, N = kWrapLength
+  opByShort,            // mpProduct of kShortLongDigits digits by n digits
   opSquare,             // mpProduct of an n-digit operand by itself
   opDivide,             // qnDivide of 2n digits by n digits
   opDivideBlocks,       // mpDivideFast of 2n digits by n digits
@@ -96,6 +97,8 @@ const Entry kEntries[] = {
   {"mpDoubleSchoolbookCutoff", &mpDoubleSchoolbookCutoff, opProduct, fromOn, 2, 16,
    {&mpDoubleKaratsubaCutoff, &mpDoubleSquareKaratsubaCutoff},
    "digits of each operand (with lanes on doubles)"},
+  {"mpDoublePiecesCutoff", &mpDoublePiecesCutoff, opByShort, fromOn, 2, 12,
+   {nullptr, nullptr}, "digits of v, for u of 1000 digits (with lanes on doubles)"},
   {"mpSse2DoubleSchoolbookCutoff", &mpSse2DoubleSchoolbookCutoff, opProduct, fromOn, 2, 16,
    {&mpDoubleKaratsubaCutoff, &mpDoubleSquareKaratsubaCutoff},
    "digits of each operand (where SSE2 is the best build; with AVX2 both sides run the same method)"},
@@ -179,6 +182,9 @@ std::uint32_t wrapOperandDigits(std::uint32_t n) {
   return (kWrapLength + kWrapLength / n) / 2;
 }
 
+// opByShort's longer operand.
+const std::uint32_t kShortLongDigits = 1000;
+
 // The operands of one size, made once and used by every run.
 struct Operands {
   std::vector<Digit> u, v, w, q, r;
@@ -188,7 +194,9 @@ struct Operands {
 };
 
 void makeOperands(Operands *o, Operation operation, std::uint32_t size, std::mt19937 *rng) {
-  const std::uint32_t n = operation == opWrapped ? wrapOperandDigits(size) : size;
+  std::uint32_t n = operation == opWrapped ? wrapOperandDigits(size) : size;
+  if (operation == opByShort)
+    n = kShortLongDigits;
   o->u.assign(2 * n + 2, 0);
   o->v.assign(n + 2, 0);
   for (std::uint32_t i = 0; i < 2 * n; ++i)
@@ -239,6 +247,9 @@ void runOnce(Operation operation, std::uint32_t n, Operands *o) {
       break;
     case opSquare:
       mpProduct(o->w.data(), o->u.data(), n, o->u.data(), n);
+      break;
+    case opByShort:
+      mpProduct(o->w.data(), o->u.data(), kShortLongDigits, o->v.data(), n);
       break;
     case opWrapped:
       mpProduct(o->w.data(), o->u.data(), wrapOperandDigits(n), o->v.data(), wrapOperandDigits(n));

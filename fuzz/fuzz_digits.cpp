@@ -540,6 +540,7 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
     // digits, with the same Karatsuba cutoffs over it.
     mpDoubleSchoolbookCutoff = 2 + (mode >> 5) % 3;
     mpSse2DoubleSchoolbookCutoff = mpDoubleSchoolbookCutoff;
+    mpDoublePiecesCutoff = mpDoubleSchoolbookCutoff + (mode >> 7) % 5;
     mpSse2DoubleSquareBaseCutoff = mpDoubleSchoolbookCutoff;
     mpDoubleKaratsubaCutoff = mpKaratsubaCutoff;
     mpDoubleSquareKaratsubaCutoff = mpSquareKaratsubaCutoff;

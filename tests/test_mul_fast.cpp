@@ -42,6 +42,7 @@ void setCutoffs(const Cutoffs &c) {
   mpDoubleKaratsubaCutoff = c.karatsuba;
   mpDoubleSquareKaratsubaCutoff = c.squareKaratsuba;
   mpDoubleSchoolbookCutoff = c.doubleBase;
+  mpDoublePiecesCutoff = c.doubleBase;
   mpSse2DoubleSchoolbookCutoff = c.doubleBase;
   mpSse2DoubleSquareBaseCutoff = c.doubleBase;
   mpDoubleSquareCutoff = c.doubleBase + 7;  // the product on doubles below it
@@ -290,13 +291,17 @@ TEST_F(FastMultiplication, LargeProductsMatchGmp) {
     std::uint32_t udigits, vdigits;
   };
 #ifdef PERMULEX_SANITIZED
-  const Shape shapes[] = {{3000, 3000}, {32768, 32768}, {49152, 49152}, {20000, 700}, {9001, 4500}};
+  const Shape shapes[] = {{3000, 3000}, {32768, 32768}, {49152, 49152}, {20000, 700},
+                          {9001, 4500}, {256, 2},       {257, 2},       {1000, 5}};
 #else
   // Transform lengths exactly 2^k and 3*2^k and one digit above them,
-  // a few hundred thousand digits, and unbalanced shapes.
-  const Shape shapes[] = {{3000, 3000},   {32768, 32768},  {49152, 49152},
-                          {49152, 49153}, {65536, 65537},  {250000, 250000},
-                          {300000, 7000}, {120001, 60000}, {400000, 1500}};
+  // a few hundred thousand digits, and unbalanced shapes, among them short
+  // operands of 2 to 5 digits by longer ones on either side of the
+  // product on doubles' limit (256 digits).
+  const Shape shapes[] = {{3000, 3000},   {32768, 32768},   {49152, 49152}, {49152, 49153},
+                          {65536, 65537}, {250000, 250000}, {300000, 7000}, {120001, 60000},
+                          {400000, 1500}, {3, 2},           {16, 5},        {256, 2},
+                          {257, 2},       {1000, 3},        {4000, 5},      {4000, 6}};
 #endif
   for (const Shape &shape : shapes) {
     SCOPED_TRACE("shape " + std::to_string(shape.udigits) + " x " + std::to_string(shape.vdigits));

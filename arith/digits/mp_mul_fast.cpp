@@ -44,12 +44,16 @@
 // narrow band (and the halves of products above mpNttSplitDigits).
 // With four FMA lanes the base case is the product on doubles (mp_mul.cpp),
 // measured the same way (taskset -c 3, AMD EPYC, g++ 12 -O3):
-//   doubles over mpMultiply        from 6 digits (mpMultiply at 2 to 5)
-//     (measured again after the kernel for operands of up to 16 digits,
-//     mp_mul_small.inc: n by n digits on doubles ahead from 2, by 18 % at
-//     2 and twice as fast at 5; but a long u by a v of 2 to 5 digits is
-//     cut into pieces of v's length, and those took 1.5 to 5 times as long
-//     as mpMultiply's rows at 1000 and 4000 digits of u)
+//   doubles over mpMultiply        from 2 digits of v for u of at most
+//     256 digits (after the kernel for operands of up to 16 digits,
+//     mp_mul_small.inc: 0.27-0.92 of mpMultiply's rows over u of 2 to 256
+//     digits by v of 2 to 5); a longer u by a v of 2 to 5 digits would be
+//     cut into pieces of v's length, which took 5.2 / 2.6 / 1.6 / 1.1
+//     times as long as mpMultiply's rows (u of 257 to 4000 digits), so
+//     those keep the rows below mpDoublePiecesCutoff (6)
+//   the square on doubles over the schoolbook square from 2 digits too
+//     (0.58-0.65 of its time at 2 to 4 digits; calibrate
+//     mpDoubleSchoolbookCutoff times squares as products)
 //   the square on doubles over the product on doubles from 28 digits
 //     (mpDoubleSquareCutoff 41 serves both builds, below)
 //   the transform over doubles     from 224 digits (squares: the square on
@@ -147,8 +151,12 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
     return mpProductSquareKaratsuba;  // beyond mpNttSplitDigits: halve until it fits
   }
   if (vdigits < (lanes ? mpDoubleKaratsubaCutoff : mpKaratsubaCutoff)) {
-    if (onDoubles)
-      return udigits <= mpDoubleProductMaxDigits ? mpProductDoubleSchoolbook : mpProductUnbalanced;
+    // A longer u is cut into pieces of v's length on doubles, except by
+    // a v so short that mpMultiply's rows over the whole of u win.
+    if (onDoubles && udigits <= mpDoubleProductMaxDigits)
+      return mpProductDoubleSchoolbook;
+    if (onDoubles && vdigits >= mpDoublePiecesCutoff)
+      return mpProductUnbalanced;
     return udigits == vdigits ? mpProductSchoolbook : mpProductRectangular;
   }
   if (vdigits >= nttCutoff && vdigits <= mpNttSplitDigits &&

@@ -37,8 +37,16 @@
   X(mpSse2NttCutoff, 720)                                                                          \
   /* With lanes on doubles (four FMA lanes or two SSE2 lanes,                  */                  \
   /* mpNttBestLanes): the schoolbook product on doubles over mpMultiply        */                  \
-  /* from this many digits. calibrate mpDoubleSchoolbookCutoff                 */                  \
-  X(mpDoubleSchoolbookCutoff, 6)                                                                   \
+  /* from this many digits of the shorter operand, for a longer one of at      */                  \
+  /* most mpDoubleProductMaxDigits (256) digits. With AVX2 ahead from 2 for    */                  \
+  /* every u of 2 to 256 digits measured (0.27-0.92 of mpMultiply's rows).     */                  \
+  /* calibrate mpDoubleSchoolbookCutoff                                        */                  \
+  X(mpDoubleSchoolbookCutoff, 2)                                                                   \
+  /* Longer operands by a v of fewer than this many digits keep mpMultiply's   */                  \
+  /* rows rather than pieces of v's length on doubles: with AVX2 the pieces    */                  \
+  /* took 5.2, 2.6, 1.6 and 1.1 times as long at v = 2, 3, 4, 5 (u of 257 to   */                  \
+  /* 4000 digits). calibrate mpDoublePiecesCutoff                              */                  \
+  X(mpDoublePiecesCutoff, 6)                                                                       \
   /* The same where SSE2 is the best build (with the lanes forced to           */                  \
   /* SSE2: level at 8, ahead from 9). calibrate mpSse2DoubleSchoolbookCutoff   */                  \
   X(mpSse2DoubleSchoolbookCutoff, 8)                                                               \
