@@ -1,4 +1,4 @@
-// The calibration program: for each cutoff of arith/digits/mp_tune.h and
+// The calibration program: for each cutoff of arith/tune/mp_tune.h and
 // eval/eval_tune.h, times the method taken just below the cutoff against
 // the method taken just above it, on random operands over a range of sizes
 // around the shipped value, and prints the crossover, so that the cutoffs
@@ -35,7 +35,7 @@
 
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
-#include "arith/digits/mp_tune.h"
+#include "arith/tune/mp_tune.h"
 #include "arith/object/qn.h"
 #include "eval/eval.h"
 #include "eval/eval_tune.h"

@@ -1,5 +1,5 @@
 // The size cutoffs of the combinatorial functions, each listed once, by the
-// mechanism of the digit layer's list (arith/digits/mp_tune.h): constants
+// mechanism of the digit layer's list (arith/tune/mp_tune.h): constants
 // in the shipped program, variables (eval_tune.cpp) in the test, sanitizer,
 // fuzz and calibration builds. Each entry's comment gives its unit and the
 // command that measures it (taskset -c 1 build/calibrate/bench/calibrate
@@ -7,7 +7,7 @@
 #ifndef PERMULEX_EVAL_EVAL_TUNE_H
 #define PERMULEX_EVAL_EVAL_TUNE_H
 
-#include "arith/digits/mp_tune.h"
+#include "arith/tune/mp_tune.h"
 
 // clang-format off
 #define PERMULEX_EVAL_TUNABLES(X)                                                                  \

@@ -113,7 +113,7 @@ int mpMultiply(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
 Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits);
 
 // ---------------------------------------------------------------------------
-// Fast multiplication (mp_mul_fast.cpp, mp_ntt.cpp). Karatsuba, Toom-Cook
+// Fast multiplication (mp_mul_ladder.cpp, mp_ntt.cpp). Karatsuba, Toom-Cook
 // 3-way, dedicated squares, unbalanced operands in balanced pieces, and a
 // three-prime number-theoretic transform, chosen by size in mpProduct. Every
 // method gives exactly the digits mpMultiply gives. Scratch comes from
@@ -240,7 +240,7 @@ std::uint32_t mpToDecimalText(const Digit *a, std::uint32_t ndigits, char *text,
 void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits, const char *suffix);
 
 // ---------------------------------------------------------------------------
-// Fast division (mp_div_fast.cpp). Recursive division (Burnikel-Ziegler) on
+// Fast division (mp_div_recursive.cpp). Recursive division (Burnikel-Ziegler) on
 // top of mpProduct, with mpDivide as its base case; and, for many divisions
 // by one divisor, its reciprocal by Newton's iteration and Barrett's
 // division by it. Same results as mpDivide.

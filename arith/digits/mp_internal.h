@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "arith/digits/mp.h"
-#include "arith/digits/mp_tune.h"
+#include "arith/tune/mp_tune.h"
 
 // ---------------------------------------------------------------------------
 // Choosers
@@ -61,7 +61,7 @@ MpDivideMethod mpChooseDivision(std::uint32_t dividendDigits, std::uint32_t divi
 
 enum MpDecimalMethod {
   mpDecimalBytes,         // the byte-string conversions (mp_conv.cpp)
-  mpDecimalDivideConquer  // the divide-and-conquer ones (mp_conv_fast.cpp)
+  mpDecimalDivideConquer  // the divide-and-conquer ones (mp_conv_write.cpp)
 };
 
 // The method of mpToDecimalText and mpPrintDecimal for a value of
@@ -72,7 +72,7 @@ MpDecimalMethod mpChooseWriting(std::uint32_t significant);
 MpDecimalMethod mpChooseReading(std::uint32_t chars);
 
 // ---------------------------------------------------------------------------
-// Multiplication methods (mp_mul_fast.cpp, mp_ntt.cpp)
+// Multiplication methods (mp_mul_ladder.cpp, mp_ntt.cpp)
 // ---------------------------------------------------------------------------
 
 // The largest udigits + vdigits of mpNttProduct: 2^22.
@@ -94,7 +94,7 @@ MpNttLanes mpNttBestLanes();
 const std::uint32_t mpDoubleProductMaxDigits = 256;
 
 // Up to this many digits in both operands, mpDoubleProduct in the AVX2 build
-// keeps its column sums in registers (mp_mul_small.inc).
+// keeps its column sums in registers (mp_mul_doubles_short.inc).
 const std::uint32_t mpSmallProductMaxDigits = 16;
 
 // All udigits + vdigits digits of w = u * v by the schoolbook product on
@@ -207,7 +207,7 @@ void mpNttCyclicProductPrepared(Digit *w, const Digit *u, std::uint32_t udigits,
 void mpNttProductPrepared(Digit *w, const Digit *u, std::uint32_t udigits, const MpNttPrepared *v);
 
 // ---------------------------------------------------------------------------
-// Steps of the divisions (mp_div.cpp, mp_div_fast.cpp)
+// Steps of the divisions (mp_div.cpp, mp_div_recursive.cpp)
 // ---------------------------------------------------------------------------
 
 // Subtracts q * v from the (n+1)-digit value (top, w[n-1], ..., w[0]); w gets
@@ -239,7 +239,7 @@ int mpDivideByReciprocalWithTables(Digit *q, Digit *r, const Digit *u, std::uint
                                    const MpNttTables *tables);
 
 // ---------------------------------------------------------------------------
-// Decimal conversion methods (mp_conv.cpp, mp_conv_fast.cpp). Divide and
+// Decimal conversion methods (mp_conv.cpp, mp_conv_write.cpp). Divide and
 // conquer by the powers 10^(9*2^k), with base-10^9 leaves; same results and
 // contracts as the byte-string conversions, which stay the path for small
 // values and the reference of the tests.

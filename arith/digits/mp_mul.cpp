@@ -5,13 +5,13 @@
 // 16-bit half products (mpDigitProduct), so no double-width type is needed;
 // the product is accumulated row by row straight into w, and a zero digit of
 // v costs one store instead of a row of products. This is the base case
-// and the reference of the fast products in mp_mul_fast.cpp.
+// and the reference of the fast products in mp_mul_ladder.cpp.
 #include <cassert>
 #include <cstdint>
 
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
-#include "arith/digits/mp_ntt_arith.h"
+#include "arith/ntt/mp_ntt_arith.h"
 
 void mpDigitProduct(Digit p[2], Digit x, Digit y) {
   mpDigitProductInline(p, x, y);
@@ -84,7 +84,7 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits) 
 // exact.
 //
 // Short operands (both at most mpSmallProductMaxDigits = 16 digits, AVX2
-// only: mp_mul_small.inc) keep each block of four positions in registers
+// only: mp_mul_doubles_short.inc) keep each block of four positions in registers
 // and form its digits at once. A column k has t[k] <= min(udigits, vdigits)
 // <= 16 terms below M = (2^16 - 1)(2^32 - 1), so even[k], odd[k] <= t[k] M
 // < 2^52, and even[k] is summed from 2^52 on (every partial sum an integer
@@ -107,14 +107,14 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits) 
 // highs[i] u[i] (below M) at 2i: each column sum is again at most t[k] M
 // (a pair stands for two of the product's t[k] ordered terms, the diagonal
 // for one), and every step above holds.
-#define PERMULEX_LANES_FILE "arith/digits/mp_mul_lanes.inc"
-#include "arith/digits/mp_lanes_build.h"
+#define PERMULEX_LANES_FILE "arith/digits/mp_mul_doubles.inc"
+#include "arith/lanes/mp_lanes_build.h"
 
 #if PERMULEX_NTT_X86
 PERMULEX_NTT_AVX2_BEGIN
 namespace {
 namespace avx2 {
-#include "arith/digits/mp_mul_small.inc"
+#include "arith/digits/mp_mul_doubles_short.inc"
 }  // namespace avx2
 }  // namespace
 PERMULEX_NTT_AVX2_END

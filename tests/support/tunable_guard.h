@@ -1,5 +1,5 @@
 // Scoped save and restore of every cutoff, for tests and fuzz targets that
-// lower them. A TunableGuard saves all the tunables of arith/digits/mp_tune.h
+// lower them. A TunableGuard saves all the tunables of arith/tune/mp_tune.h
 // and eval/eval_tune.h when it is made and puts every one back when it goes
 // out of scope, so a test may set any cutoff it likes and the next test
 // sees the shipped values. Header-only, for the fuzz targets as well.
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "arith/digits/mp_tune.h"
+#include "arith/tune/mp_tune.h"
 #include "eval/eval_tune.h"
 
 #ifndef PERMULEX_TUNABLE

@@ -17,10 +17,10 @@
 // products.
 #include <cstdint>
 
-#include "arith/digits/mp_ntt.h"
+#include "arith/ntt/mp_ntt.h"
 
-#define PERMULEX_LANES_FILE "arith/digits/mp_ntt_transform.inc"
-#include "arith/digits/mp_lanes_build.h"
+#define PERMULEX_LANES_FILE "arith/ntt/mp_ntt_transform.inc"
+#include "arith/lanes/mp_lanes_build.h"
 
 // Each entry point runs the build the caller chose (one that mpNttRuns).
 

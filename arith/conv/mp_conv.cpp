@@ -11,7 +11,7 @@
 // Both are quadratic in the length of the number. Every scratch buffer is
 // sized once from the input and never grows; each is wiped, last byte first,
 // before it is freed. These are the paths for small values and the
-// reference for the divide-and-conquer conversions of mp_conv_fast.cpp.
+// reference for the divide-and-conquer conversions of mp_conv_write.cpp.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -178,7 +178,7 @@ std::uint32_t mpToDecimalTextBytes(const Digit *a, std::uint32_t ndigits, char *
 
 // The choice of method for each conversion, by the size of the number:
 // the byte-string algorithms above below the cutoffs (mp_tune.h), divide
-// and conquer (mp_conv_fast.cpp) from them on. Both give the same text,
+// and conquer (mp_conv_write.cpp) from them on. Both give the same text,
 // counts and end positions.
 
 MpDecimalMethod mpChooseWriting(std::uint32_t significant) {

@@ -11,7 +11,7 @@
 
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
-#include "arith/digits/mp_ntt_arith.h"
+#include "arith/ntt/mp_ntt_arith.h"
 
 namespace ntt {
 

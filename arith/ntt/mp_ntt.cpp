@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "arith/digits/mp_ntt.h"
+#include "arith/ntt/mp_ntt.h"
 
 const std::uint32_t mpNttMaxDigits = 1u << 22;
 

@@ -46,7 +46,7 @@
 // measured the same way (taskset -c 3, AMD EPYC, g++ 12 -O3):
 //   doubles over mpMultiply        from 2 digits of v for u of at most
 //     256 digits (after the kernel for operands of up to 16 digits,
-//     mp_mul_small.inc: 0.27-0.92 of mpMultiply's rows over u of 2 to 256
+//     mp_mul_doubles_short.inc: 0.27-0.92 of mpMultiply's rows over u of 2 to 256
 //     digits by v of 2 to 5); a longer u by a v of 2 to 5 digits would be
 //     cut into pieces of v's length, which took 5.2 / 2.6 / 1.6 / 1.1
 //     times as long as mpMultiply's rows (u of 257 to 4000 digits), so

@@ -34,7 +34,7 @@
 #include <cassert>
 #include <cstdint>
 
-#include "arith/digits/mp_ntt.h"
+#include "arith/ntt/mp_ntt.h"
 
 namespace {
 
@@ -92,8 +92,8 @@ constexpr Garner garnerConstants() {
 
 }  // namespace
 
-#define PERMULEX_LANES_FILE "arith/digits/mp_ntt_recombine.inc"
-#include "arith/digits/mp_lanes_build.h"
+#define PERMULEX_LANES_FILE "arith/ntt/mp_ntt_recombine.inc"
+#include "arith/lanes/mp_lanes_build.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Builds the loops of one file once per lane type (see
-// arith/digits/mp_ntt_arith.h): with ntt::PortableLanes in namespace
+// arith/ntt/mp_ntt_arith.h): with ntt::PortableLanes in namespace
 // portable, and on x86 with ntt::Sse2Lanes in namespace sse2 and with
 // ntt::Avx2Lanes in namespace avx2, for AVX2 and FMA. Define
 // PERMULEX_LANES_FILE as the file's name, then include this header; it may
@@ -10,7 +10,7 @@
 // value): the one place where a lane choice becomes a build. Off x86 every
 // choice is the portable build.
 #include "arith/digits/mp_internal.h"
-#include "arith/digits/mp_ntt_arith.h"
+#include "arith/ntt/mp_ntt_arith.h"
 
 namespace {
 namespace portable {

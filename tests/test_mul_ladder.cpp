@@ -15,7 +15,7 @@
 
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
-#include "arith/digits/mp_ntt.h"
+#include "arith/ntt/mp_ntt.h"
 #include "arith/object/qn.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tunable_guard.h"
