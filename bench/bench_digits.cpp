@@ -118,15 +118,15 @@ BENCHMARK(BM_mpNttProduct)->Arg(64)->Arg(128)->Arg(192)->Arg(256)->Arg(384)->Arg
 
 // The lane builds of the loops on doubles, forced (what processors without
 // AVX2 and FMA, or without x86, run), on this processor: the first argument
-// is the MpNttLanes value (0 portable, 1 SSE2, 2 AVX2), the second the size
+// is the MpLanes value (0 portable, 1 SSE2, 2 AVX2), the second the size
 // of both operands; a build the processor does not run is skipped.
 typedef void LaneProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                         std::uint32_t vdigits, MpNttLanes lanes);
+                         std::uint32_t vdigits, MpLanes lanes);
 
 void timeLanes(benchmark::State &state, LaneProduct *product) {
-  MpNttLanes lanes = static_cast<MpNttLanes>(state.range(0));
+  MpLanes lanes = static_cast<MpLanes>(state.range(0));
   std::uint32_t n = static_cast<std::uint32_t>(state.range(1));
-  if (!mpNttRuns(lanes)) {
+  if (!mpLanesAvailable(lanes)) {
     state.SkipWithError("this processor does not run the build");
     return;
   }
@@ -140,12 +140,12 @@ void timeLanes(benchmark::State &state, LaneProduct *product) {
 }
 
 void laneSizes(benchmark::internal::Benchmark *b, std::vector<std::int64_t> ns) {
-  b->ArgNames({"lanes", "n"})->ArgsProduct({{mpNttPortable, mpNttSse2, mpNttAvx2}, ns});
+  b->ArgNames({"lanes", "n"})->ArgsProduct({{mpLanesPortable, mpLanesSse2, mpLanesAvx2}, ns});
 }
 
 // The transform in one build, with roots of its own.
 void nttProductInBuild(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                       std::uint32_t vdigits, MpNttLanes lanes) {
+                       std::uint32_t vdigits, MpLanes lanes) {
   mpNttProductWithLanes(w, u, udigits, v, vdigits, lanes, nullptr);
 }
 
@@ -229,18 +229,18 @@ void BM_mpDivide(benchmark::State &state) {
 }
 BENCHMARK(BM_mpDivide)->Apply(sizes);
 
-void BM_mpDivideFast(benchmark::State &state) {
+void BM_mpDivideRecursive(benchmark::State &state) {
   std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
   std::vector<Digit> u = randomOperand(2 * n, 5), v = randomOperand(n, 6);
   std::vector<Digit> q(2 * n), r(2 * n);
   for (auto _ : state) {
-    mpDivideFast(q.data(), r.data(), u.data(), 2 * n, v.data(), n);
+    mpDivideRecursive(q.data(), r.data(), u.data(), 2 * n, v.data(), n);
     benchmark::DoNotOptimize(q.data());
     benchmark::ClobberMemory();
   }
   reportDigits(state, n);
 }
-BENCHMARK(BM_mpDivideFast)->Apply(sizes);
+BENCHMARK(BM_mpDivideRecursive)->Apply(sizes);
 
 // Division by one Digit, as the binomial loop and the schoolbook conversion use it.
 void BM_mpDivideDigit(benchmark::State &state) {

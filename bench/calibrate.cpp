@@ -35,8 +35,8 @@
 
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
-#include "arith/tune/mp_tune.h"
 #include "arith/object/qn.h"
+#include "arith/tune/mp_tune.h"
 #include "eval/eval.h"
 #include "eval/eval_tune.h"
 
@@ -56,7 +56,7 @@ enum Operation {
   opByShort,            // mpProduct of kShortLongDigits digits by n digits
   opSquare,             // mpProduct of an n-digit operand by itself
   opDivide,             // qnDivide of 2n digits by n digits
-  opDivideBlocks,       // mpDivideFast of 2n digits by n digits
+  opDivideBlocks,       // mpDivideRecursive of 2n digits by n digits
   opReciprocal,         // mpReciprocal of n digits
   opWrite,              // mpToDecimalText of n digits
   opRead,               // mpFromDecimalText of n decimal characters
@@ -132,7 +132,7 @@ const Entry kEntries[] = {
    {nullptr, nullptr}, "digits of a block"},
   {"mpReciprocalBaseCutoff", &mpReciprocalBaseCutoff, opReciprocal, upTo, 6, 400,
    {nullptr, nullptr}, "digits of the divisor"},
-  {"mpToDecimalFastCutoff", &mpToDecimalFastCutoff, opWrite, fromOn, 1, 40,
+  {"mpToDecimalRecursiveCutoff", &mpToDecimalRecursiveCutoff, opWrite, fromOn, 1, 40,
    {nullptr, nullptr}, "significant digits"},
   {"mpToDecimalLeafDigits", &mpToDecimalLeafDigits, opWrite, upTo, 4, 300,
    {nullptr, nullptr}, "digits of a node"},
@@ -140,7 +140,7 @@ const Entry kEntries[] = {
    {nullptr, nullptr}, "significant digits of a node"},
   {"mpToDecimalWrapCutoff", &mpToDecimalWrapCutoff, opWrite, fromOn, 4, 200,
    {nullptr, nullptr}, "digits of P(k-1)"},
-  {"mpFromDecimalFastCutoff", &mpFromDecimalFastCutoff, opRead, fromOn, 4, 200,
+  {"mpFromDecimalRecursiveCutoff", &mpFromDecimalRecursiveCutoff, opRead, fromOn, 4, 200,
    {nullptr, nullptr}, "decimal characters"},
   {"mpFromDecimalLeafChars", &mpFromDecimalLeafChars, opRead, upTo, 40, 3000,
    {nullptr, nullptr}, "characters of a run"},
@@ -258,7 +258,7 @@ void runOnce(Operation operation, std::uint32_t n, Operands *o) {
       qnDivide(o->qq, o->qr, o->qu, o->qv);
       break;
     case opDivideBlocks:
-      mpDivideFast(o->q.data(), o->r.data(), o->u.data(), 2 * n, o->v.data(), n);
+      mpDivideRecursive(o->q.data(), o->r.data(), o->u.data(), 2 * n, o->v.data(), n);
       break;
     case opReciprocal:
       mpReciprocal(o->w.data(), o->v.data(), n);

@@ -333,12 +333,12 @@ void checkDivide(const Digits &u, const Digits &v, std::uint8_t cutoffMode) {
     testing_support::TunableGuard guard;
     if (cutoffMode % 3 != 0)
       testing_support::setDivisionCutoffs(1 + cutoffMode % 7);
-    status = mpDivideFast(q.data(), r.data(), u.data(), nu, v.data(), nv);
+    status = mpDivideRecursive(q.data(), r.data(), u.data(), nu, v.data(), nv);
   }
-  check(status == (mpz_sgn(zv) == 0 ? -1 : 0), "mpDivideFast", "status");
-  check(sameDigits(q.data(), fromMpz(eq, room), room), "mpDivideFast", "quotient");
-  check(sameDigits(r.data(), fromMpz(er, room), room), "mpDivideFast", "remainder");
-  check(q[room] == kJunk && r[room] == kJunk, "mpDivideFast", "wrote past q or r");
+  check(status == (mpz_sgn(zv) == 0 ? -1 : 0), "mpDivideRecursive", "status");
+  check(sameDigits(q.data(), fromMpz(eq, room), room), "mpDivideRecursive", "quotient");
+  check(sameDigits(r.data(), fromMpz(er, room), room), "mpDivideRecursive", "remainder");
+  check(q[room] == kJunk && r[room] == kJunk, "mpDivideRecursive", "wrote past q or r");
   mpz_clears(zu, zv, eq, er, nullptr);
   checkReciprocal(u, v);
 }
@@ -412,9 +412,9 @@ void checkDecimal(const Digits &u, std::uint32_t n, const std::uint8_t *raw, siz
                   std::uint8_t mode) {
   checkDecimalWith(u, n, raw, rawSize);
   testing_support::TunableGuard guard;
-  mpToDecimalFastCutoff = mode % 4;
+  mpToDecimalRecursiveCutoff = mode % 4;
   mpToDecimalLeafDigits = (mode >> 2) % 4;
-  mpFromDecimalFastCutoff = (mode >> 4) % 4;
+  mpFromDecimalRecursiveCutoff = (mode >> 4) % 4;
   mpFromDecimalLeafChars = 9 + (mode >> 6) * 7;
   checkDecimalWith(u, n, raw, rawSize);
 
@@ -424,20 +424,21 @@ void checkDecimal(const Digits &u, std::uint32_t n, const std::uint8_t *raw, siz
   char *expected = mpz_get_str(nullptr, 10, zu);
   std::uint32_t length = static_cast<std::uint32_t>(std::strlen(expected));
   std::vector<char> text(length + 2, 'x');
-  check(mpToDecimalTextFast(u.data(), n, text.data(), length + 1) == length &&
+  check(mpToDecimalTextRecursive(u.data(), n, text.data(), length + 1) == length &&
             std::strcmp(text.data(), expected) == 0 && text[length + 1] == 'x',
-        "mpToDecimalTextFast", "digits");
-  check(mpToDecimalTextFast(u.data(), n, nullptr, 0) == length, "mpToDecimalTextFast", "measuring");
+        "mpToDecimalTextRecursive", "digits");
+  check(mpToDecimalTextRecursive(u.data(), n, nullptr, 0) == length, "mpToDecimalTextRecursive",
+        "measuring");
   std::uint32_t room = length / 8 + 1;
   Digits a(room + 1, kJunk);
   const char *end = nullptr;
-  std::uint32_t count = mpFromDecimalTextFast(a.data(), room, expected, &end);
-  check(count == (length + 7) / 8 && end == expected + length, "mpFromDecimalTextFast",
+  std::uint32_t count = mpFromDecimalTextRecursive(a.data(), room, expected, &end);
+  check(count == (length + 7) / 8 && end == expected + length, "mpFromDecimalTextRecursive",
         "count and end");
   mpz_t got;
   mpz_init(got);
   toMpz(got, a.data(), count);
-  check(mpz_cmp(got, zu) == 0 && a[room] == kJunk, "mpFromDecimalTextFast", "value");
+  check(mpz_cmp(got, zu) == 0 && a[room] == kJunk, "mpFromDecimalTextRecursive", "value");
   mpz_clears(zu, got, nullptr);
   free(expected);
 }
@@ -517,7 +518,7 @@ void checkDecimalWith(const Digits &u, std::uint32_t n, const std::uint8_t *raw,
 }
 
 // The builds of the loops on doubles (those the processor runs are checked).
-const MpNttLanes laneBuilds[] = {mpNttPortable, mpNttSse2, mpNttAvx2};
+const MpLanes laneBuilds[] = {mpLanesPortable, mpLanesSse2, mpLanesAvx2};
 
 // mpProduct and the methods it chooses from, with the cutoffs either as
 // shipped or lowered (from the input) so that Karatsuba, Toom-3 and the
@@ -575,8 +576,8 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
     check(sameDigits(w.data(), fromMpz(expect, nu + nv), nu + nv), "mpNttProduct", "product");
     check(w[nu + nv] == kJunk, "mpNttProduct", "wrote past the product");
     // Every build the processor runs, which it may not pick itself.
-    for (MpNttLanes lanes : laneBuilds) {
-      if (!mpNttRuns(lanes))
+    for (MpLanes lanes : laneBuilds) {
+      if (!mpLanesAvailable(lanes))
         continue;
       std::fill(w.begin(), w.end(), kJunk);
       mpNttProductWithLanes(w.data(), u.data(), nu, v.data(), nv, lanes, nullptr);
@@ -586,8 +587,8 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
     }
   }
   if (nu <= mpDoubleProductMaxDigits && nv <= mpDoubleProductMaxDigits) {
-    for (MpNttLanes lanes : laneBuilds) {
-      if (!mpNttRuns(lanes))
+    for (MpLanes lanes : laneBuilds) {
+      if (!mpLanesAvailable(lanes))
         continue;
       std::fill(w.begin(), w.end(), kJunk);
       mpDoubleProductWithLanes(w.data(), u.data(), nu, v.data(), nv, lanes);

@@ -33,7 +33,7 @@ using testing_support::toMpz;
 
 // Every test may lower the cutoffs the conversions use; the guard puts the
 // measured values back.
-class FastConversion : public ::testing::Test {
+class RecursiveConversion : public ::testing::Test {
  protected:
   testing_support::TunableGuard guard;
 };
@@ -105,14 +105,14 @@ void expectSameText(const std::vector<Digit> &a, std::uint32_t textmax, bool nul
   std::uint32_t n = static_cast<std::uint32_t>(a.size());
   std::vector<char> fast(textmax + 1, '#'), bytes(textmax + 1, '#');
   std::uint32_t fastLength =
-      mpToDecimalTextFast(a.data(), n, nullText ? nullptr : fast.data(), textmax);
+      mpToDecimalTextRecursive(a.data(), n, nullText ? nullptr : fast.data(), textmax);
   std::uint32_t bytesLength =
       mpToDecimalTextBytes(a.data(), n, nullText ? nullptr : bytes.data(), textmax);
   EXPECT_EQ(fastLength, bytesLength);
   EXPECT_EQ(fast, bytes) << "textmax " << textmax;
 }
 
-TEST_F(FastConversion, WritingMatchesBytePathAndGmp) {
+TEST_F(RecursiveConversion, WritingMatchesBytePathAndGmp) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(21);
   std::vector<std::vector<Digit>> values;
@@ -127,9 +127,9 @@ TEST_F(FastConversion, WritingMatchesBytePathAndGmp) {
       std::string expected = gmpDecimal(a);
       std::uint32_t n = static_cast<std::uint32_t>(a.size());
       std::vector<char> text(expected.size() + 3, '#');
-      ASSERT_EQ(
-          mpToDecimalTextFast(a.data(), n, text.data(), static_cast<std::uint32_t>(text.size())),
-          expected.size());
+      ASSERT_EQ(mpToDecimalTextRecursive(a.data(), n, text.data(),
+                                         static_cast<std::uint32_t>(text.size())),
+                expected.size());
       ASSERT_STREQ(text.data(), expected.c_str()) << "leaf " << t.toLeaf;
       expectSameText(a, static_cast<std::uint32_t>(expected.size() + 3), false);
     }
@@ -187,7 +187,7 @@ std::vector<std::string> scaledTreeDecimals(std::mt19937 &rng) {
   return out;
 }
 
-TEST_F(FastConversion, ScaledTreeMatchesGmp) {
+TEST_F(RecursiveConversion, ScaledTreeMatchesGmp) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(25);
   std::vector<std::string> decimals = scaledTreeDecimals(rng);
@@ -207,8 +207,8 @@ TEST_F(FastConversion, ScaledTreeMatchesGmp) {
       for (const std::string &expected : decimals) {
         std::vector<Digit> a = digitsOf(expected, digitsFor(expected));
         std::vector<char> text(expected.size() + 2, '#');
-        ASSERT_EQ(mpToDecimalTextFast(a.data(), static_cast<std::uint32_t>(a.size()), text.data(),
-                                      static_cast<std::uint32_t>(text.size())),
+        ASSERT_EQ(mpToDecimalTextRecursive(a.data(), static_cast<std::uint32_t>(a.size()),
+                                           text.data(), static_cast<std::uint32_t>(text.size())),
                   expected.size());
         ASSERT_TRUE(std::string(text.data()) == expected)
             << "leaf " << t.toLeaf << " scaled " << scaled << " value " << expected.substr(0, 60)
@@ -218,7 +218,7 @@ TEST_F(FastConversion, ScaledTreeMatchesGmp) {
   }
 }
 
-TEST_F(FastConversion, ShortBuffersAndZeroMatchBytePath) {
+TEST_F(RecursiveConversion, ShortBuffersAndZeroMatchBytePath) {
   mpToDecimalLeafDigits = 1;
   testing_support::setDivisionCutoffs(1);
   std::vector<std::vector<Digit>> values = {{},
@@ -237,11 +237,11 @@ TEST_F(FastConversion, ShortBuffersAndZeroMatchBytePath) {
   }
   char text[5];
   std::memset(text, '#', sizeof text);
-  EXPECT_EQ(mpToDecimalTextFast(nullptr, 0, text, 5), 1u);
+  EXPECT_EQ(mpToDecimalTextRecursive(nullptr, 0, text, 5), 1u);
   EXPECT_STREQ(text, "0");
 }
 
-TEST_F(FastConversion, ReadingMatchesBytePathAndGmp) {
+TEST_F(RecursiveConversion, ReadingMatchesBytePathAndGmp) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(22);
   std::vector<std::string> decimals = boundaryDecimals();
@@ -273,7 +273,7 @@ TEST_F(FastConversion, ReadingMatchesBytePathAndGmp) {
         const char *fastEnd = nullptr;
         const char *bytesEnd = nullptr;
         std::uint32_t fastCount =
-            mpFromDecimalTextFast(fast.data(), ndigits, text.c_str(), &fastEnd);
+            mpFromDecimalTextRecursive(fast.data(), ndigits, text.c_str(), &fastEnd);
         std::uint32_t bytesCount =
             mpFromDecimalTextBytes(bytes.data(), ndigits, text.c_str(), &bytesEnd);
         ASSERT_EQ(fastCount, bytesCount) << text.substr(0, 40) << " ndigits " << ndigits;
@@ -290,37 +290,37 @@ TEST_F(FastConversion, ReadingMatchesBytePathAndGmp) {
   }
 }
 
-TEST_F(FastConversion, TextWithoutANumber) {
+TEST_F(RecursiveConversion, TextWithoutANumber) {
   mpFromDecimalLeafChars = 1;
   for (const char *text : {"", "   ", " \t", "+5", "-5", "x12", "a", " )"}) {
     Digit a[3];
     fillJunk(a, 3);
     const char *end = "sentinel";
-    EXPECT_EQ(mpFromDecimalTextFast(a, 3, text, &end), 0u) << text;
+    EXPECT_EQ(mpFromDecimalTextRecursive(a, 3, text, &end), 0u) << text;
     EXPECT_EQ(end, text);
     EXPECT_EQ(a[0] | a[1] | a[2], 0u);
   }
   Digit a[2];
   fillJunk(a, 2);
   const char *end = "sentinel";
-  EXPECT_EQ(mpFromDecimalTextFast(a, 2, nullptr, &end), 0u);
+  EXPECT_EQ(mpFromDecimalTextRecursive(a, 2, nullptr, &end), 0u);
   EXPECT_EQ(end, nullptr);
   EXPECT_EQ(a[0] | a[1], 0u);
   // ndigits 0: the digits are consumed all the same.
   const char *digits = " 12345678901234567890z";
-  EXPECT_EQ(mpFromDecimalTextFast(nullptr, 0, digits, &end), 0u);
+  EXPECT_EQ(mpFromDecimalTextRecursive(nullptr, 0, digits, &end), 0u);
   EXPECT_EQ(*end, 'z');
 }
 
 // The count depends on the length of the whole text, also far beyond the
 // digits, and is capped by ndigits without reading the rest.
-TEST_F(FastConversion, CountComesFromTheWholeText) {
+TEST_F(RecursiveConversion, CountComesFromTheWholeText) {
   std::string text = "7" + std::string(1000, '+');
   Digit a[200];
   fillJunk(a, 200);
-  EXPECT_EQ(mpFromDecimalTextFast(a, 200, text.c_str(), nullptr), 126u);  // ceil(1001 / 8)
+  EXPECT_EQ(mpFromDecimalTextRecursive(a, 200, text.c_str(), nullptr), 126u);  // ceil(1001 / 8)
   EXPECT_EQ(a[0], 7u);
-  EXPECT_EQ(mpFromDecimalTextFast(a, 3, text.c_str(), nullptr), 3u);
+  EXPECT_EQ(mpFromDecimalTextRecursive(a, 3, text.c_str(), nullptr), 3u);
   EXPECT_EQ(mpDecimalTextCount(text.c_str(), text.c_str() + 1, 126), 126u);
   EXPECT_EQ(mpDecimalTextCount(text.c_str(), text.c_str() + 1, 127), 126u);
   EXPECT_EQ(mpDecimalTextCount(text.c_str(), text.c_str() + 1, 0), 0u);
@@ -336,10 +336,10 @@ TEST_F(FastConversion, CountComesFromTheWholeText) {
 
 // The public functions choose the path by size; the results must not show
 // which one ran.
-TEST_F(FastConversion, DispatchOnBothSidesOfTheCutoffs) {
+TEST_F(RecursiveConversion, DispatchOnBothSidesOfTheCutoffs) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(23);
-  std::uint32_t toCutoff = mpToDecimalFastCutoff;
+  std::uint32_t toCutoff = mpToDecimalRecursiveCutoff;
   for (std::uint32_t n = toCutoff > 3 ? toCutoff - 3 : 1; n <= toCutoff + 3; ++n) {
     std::vector<Digit> a = randomDigits(rng, n);
     std::string expected = gmpDecimal(a);
@@ -353,7 +353,7 @@ TEST_F(FastConversion, DispatchOnBothSidesOfTheCutoffs) {
     EXPECT_EQ(mpToDecimalText(a.data(), n, text.data(), shortmax), expected.size());
     EXPECT_EQ(std::string(text.data()), expected.substr(0, shortmax - 1));
   }
-  std::uint32_t fromCutoff = mpFromDecimalFastCutoff;
+  std::uint32_t fromCutoff = mpFromDecimalRecursiveCutoff;
   for (std::uint32_t chars = fromCutoff - 3; chars <= fromCutoff + 3; ++chars) {
     std::string s(chars, '0');
     for (char &c : s)
@@ -372,17 +372,18 @@ TEST_F(FastConversion, DispatchOnBothSidesOfTheCutoffs) {
   }
 }
 
-TEST_F(FastConversion, PrintDecimalWritesPrefixValueSuffix) {
+TEST_F(RecursiveConversion, PrintDecimalWritesPrefixValueSuffix) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(24);
-  for (std::uint32_t n : {0u, 1u, 5u, mpToDecimalFastCutoff, mpToDecimalFastCutoff + 1, 400u}) {
+  for (std::uint32_t n :
+       {0u, 1u, 5u, mpToDecimalRecursiveCutoff, mpToDecimalRecursiveCutoff + 1, 400u}) {
     std::vector<Digit> a = randomDigits(rng, n);
     std::string expected = "x = " + gmpDecimal(a) + "\n";
     ::testing::internal::CaptureStdout();
     mpPrintDecimal("x = ", a.data(), n, "\n");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected);
     ::testing::internal::CaptureStdout();
-    mpPrintDecimalFast("x = ", a.data(), n, "\n");
+    mpPrintDecimalRecursive("x = ", a.data(), n, "\n");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected);
   }
 }
@@ -390,7 +391,7 @@ TEST_F(FastConversion, PrintDecimalWritesPrefixValueSuffix) {
 // Round trips of millions of digits with the measured cutoffs, checked
 // against GMP in both directions: the scaled remainder tree at full size
 // with its exact recoveries (trailing zeros, inner runs).
-TEST_F(FastConversion, MillionsOfDigitsMatchGmp) {
+TEST_F(RecursiveConversion, MillionsOfDigitsMatchGmp) {
 #ifdef PERMULEX_SANITIZED
   const std::uint32_t bits = 200000;
 #else

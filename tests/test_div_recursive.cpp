@@ -1,4 +1,4 @@
-// Recursive division (mpDivideFast) against Knuth's division (mpDivide) and
+// Recursive division (mpDivideRecursive) against Knuth's division (mpDivide) and
 // GMP, with the recursion cutoff forced low so that every step runs at small
 // sizes, and through qnDivide's size dispatch.
 #include <gtest/gtest.h>
@@ -12,11 +12,14 @@
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
+#include "tests/support/divisions.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tunable_guard.h"
 
 namespace {
 
+using testing_support::DivisionResult;
+using testing_support::expectGmpResult;
 using testing_support::fillJunk;
 using testing_support::fromMpz;
 using testing_support::makeRng;
@@ -27,26 +30,20 @@ using testing_support::toMpz;
 
 // Every test may lower the division's cutoffs (setDivisionCutoffs); the
 // guard puts the measured values back.
-class FastDivision : public ::testing::Test {
+class RecursiveDivision : public ::testing::Test {
  protected:
   testing_support::TunableGuard guard;
 };
 
-struct DivisionResult {
-  int status;
-  std::vector<Digit> q;
-  std::vector<Digit> r;
-};
-
-DivisionResult divideFast(const std::vector<Digit> &u, const std::vector<Digit> &v) {
+DivisionResult divideRecursive(const std::vector<Digit> &u, const std::vector<Digit> &v) {
   std::uint32_t room = u.empty() ? 1 : static_cast<std::uint32_t>(u.size());
   DivisionResult out{0, std::vector<Digit>(room), std::vector<Digit>(room)};
   fillJunk(out.q.data(), room);
   fillJunk(out.r.data(), room);
   std::vector<Digit> divisor = v;
   out.status =
-      mpDivideFast(out.q.data(), out.r.data(), u.data(), static_cast<std::uint32_t>(u.size()),
-                   divisor.data(), static_cast<std::uint32_t>(v.size()));
+      mpDivideRecursive(out.q.data(), out.r.data(), u.data(), static_cast<std::uint32_t>(u.size()),
+                        divisor.data(), static_cast<std::uint32_t>(v.size()));
   EXPECT_EQ(divisor, v) << "the divisor is only read";
   return out;
 }
@@ -61,31 +58,15 @@ DivisionResult divideKnuth(const std::vector<Digit> &u, std::vector<Digit> v) {
   return out;
 }
 
-// q and r as GMP computes them, over u's digit count.
-void expectGmpResult(const DivisionResult &got, const std::vector<Digit> &u,
-                     const std::vector<Digit> &v) {
-  mpz_t zu, zv, zq, zr;
-  mpz_inits(zu, zv, zq, zr, nullptr);
-  toMpz(zu, u);
-  toMpz(zv, v);
-  ASSERT_NE(mpz_sgn(zv), 0);
-  mpz_tdiv_qr(zq, zr, zu, zv);
-  std::uint32_t room = static_cast<std::uint32_t>(got.q.size());
-  EXPECT_EQ(got.status, 0);
-  EXPECT_EQ(got.q, fromMpz(zq, room));
-  EXPECT_EQ(got.r, fromMpz(zr, room));
-  mpz_clears(zu, zv, zq, zr, nullptr);
-}
-
 void expectSameAsKnuth(const std::vector<Digit> &u, const std::vector<Digit> &v) {
-  DivisionResult fast = divideFast(u, v);
+  DivisionResult recursive = divideRecursive(u, v);
   DivisionResult knuth = divideKnuth(u, v);
-  EXPECT_EQ(fast.status, knuth.status);
-  EXPECT_EQ(fast.q, knuth.q);
-  EXPECT_EQ(fast.r, knuth.r);
+  EXPECT_EQ(recursive.status, knuth.status);
+  EXPECT_EQ(recursive.q, knuth.q);
+  EXPECT_EQ(recursive.r, knuth.r);
 }
 
-TEST_F(FastDivision, QuickAnswersMatchKnuth) {
+TEST_F(RecursiveDivision, QuickAnswersMatchKnuth) {
   testing_support::setDivisionCutoffs(2);
   struct Case {
     const char *name;
@@ -109,7 +90,7 @@ TEST_F(FastDivision, QuickAnswersMatchKnuth) {
     SCOPED_TRACE(c.name);
     expectSameAsKnuth(c.u, c.v);
   }
-  DivisionResult zero = divideFast({7, 8, 9}, {0, 0});
+  DivisionResult zero = divideRecursive({7, 8, 9}, {0, 0});
   EXPECT_EQ(zero.status, -1);
   EXPECT_EQ(zero.q, std::vector<Digit>(3, 0));
   EXPECT_EQ(zero.r, std::vector<Digit>(3, 0));
@@ -117,7 +98,7 @@ TEST_F(FastDivision, QuickAnswersMatchKnuth) {
 
 // Each row was checked with a counting build to reach the branch it names
 // in the 3-by-2 step (cutoff 1: two-digit blocks, halves of one digit).
-TEST_F(FastDivision, CorrectionBranches) {
+TEST_F(RecursiveDivision, CorrectionBranches) {
   testing_support::setDivisionCutoffs(1);
   struct Case {
     const char *name;
@@ -137,14 +118,14 @@ TEST_F(FastDivision, CorrectionBranches) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     expectSameAsKnuth(c.u, c.v);
-    expectGmpResult(divideFast(c.u, c.v), c.u, c.v);
+    expectGmpResult(divideRecursive(c.u, c.v), c.u, c.v);
   }
 }
 
 // x = a * b + c with c < b must give exactly q = a, r = c; b made of a top
 // digit just above 2^31 and all-ones below is the shape that pushes every
 // quotient estimate to its largest error.
-TEST_F(FastDivision, ExactQuotientAndRemainderFromProducts) {
+TEST_F(RecursiveDivision, ExactQuotientAndRemainderFromProducts) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(11);
   for (std::uint32_t cutoff : {1u, 2u, 3u, 5u}) {
@@ -172,7 +153,7 @@ TEST_F(FastDivision, ExactQuotientAndRemainderFromProducts) {
       mpz_add(zx, zx, zc);
       std::uint32_t xDigits = aDigits + bDigits + 1;
       std::vector<Digit> x = fromMpz(zx, xDigits);
-      DivisionResult got = divideFast(x, b);
+      DivisionResult got = divideRecursive(x, b);
       EXPECT_EQ(got.status, 0);
       EXPECT_EQ(got.q, fromMpz(za, xDigits));
       EXPECT_EQ(got.r, fromMpz(zc, xDigits));
@@ -183,7 +164,7 @@ TEST_F(FastDivision, ExactQuotientAndRemainderFromProducts) {
 
 // Every divisor size from below the cutoff to several blocks above it, with
 // quotients from one digit to longer than the divisor.
-TEST_F(FastDivision, EverySizeAroundTheCutoffMatchesKnuth) {
+TEST_F(RecursiveDivision, EverySizeAroundTheCutoffMatchesKnuth) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(12);
   for (std::uint32_t cutoff : {1u, 2u, 3u, 4u, 7u}) {
@@ -200,7 +181,7 @@ TEST_F(FastDivision, EverySizeAroundTheCutoffMatchesKnuth) {
   }
 }
 
-TEST_F(FastDivision, LargeRandomOperandsMatchGmp) {
+TEST_F(RecursiveDivision, LargeRandomOperandsMatchGmp) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(13);
 #ifdef PERMULEX_SANITIZED
@@ -221,120 +202,13 @@ TEST_F(FastDivision, LargeRandomOperandsMatchGmp) {
       if (v[vDigits - 1] == 0)
         v[vDigits - 1] = 1 + (rng() % 2) * 0x7fffffffu;
       std::vector<Digit> u = randomDigits(rng, uDigits);
-      expectGmpResult(divideFast(u, v), u, v);
+      expectGmpResult(divideRecursive(u, v), u, v);
     }
   }
-}
-
-// mpReciprocal by Newton's iteration against GMP's floor(2^(64n) / v), at
-// sizes from the exact base case through several halvings, for divisors
-// normalised or not, with top digit 1, and of long runs of ones; and
-// Barrett's division by it against GMP up to the largest dividend allowed.
-TEST_F(FastDivision, ReciprocalsAndBarrettDivisionMatchGmp) {
-  SCOPED_TRACE(seedNote());
-  std::mt19937 rng = makeRng(15);
-  for (std::uint32_t cutoff : {1u, 2u, 5u, mpDivideBaseCutoff}) {
-    testing_support::setDivisionCutoffs(cutoff);
-    for (std::uint32_t n = 1; n <= 12 * cutoff + 20; n += 1 + n / 8) {
-      for (int shape = 0; shape < 4; ++shape) {
-        std::vector<Digit> v = randomDigits(rng, n);
-        if (shape == 0)
-          v[n - 1] |= 0x80000000u;  // normalised
-        if (shape == 1)
-          v[n - 1] = 1;
-        if (shape == 2)
-          v.assign(n, 0xffffffffu);
-        if (v[n - 1] == 0)
-          v[n - 1] = 0x7fffu;
-        std::vector<Digit> mu(n + 2);
-        fillJunk(mu.data(), n + 2);
-        mpReciprocal(mu.data(), v.data(), n);
-        mpz_t zv, zmu, expected, zu, zq, zr;
-        mpz_inits(zv, zmu, expected, zu, zq, zr, nullptr);
-        toMpz(zv, v);
-        toMpz(zmu, mu);
-        mpz_set_ui(expected, 1);
-        mpz_mul_2exp(expected, expected, 64 * n);
-        mpz_fdiv_q(expected, expected, zv);
-        EXPECT_EQ(mpz_cmp(zmu, expected), 0) << "n " << n << " shape " << shape;
-
-        // The estimate stays within its few units.
-        std::vector<Digit> estimate(n + 2);
-        fillJunk(estimate.data(), n + 2);
-        mpReciprocalEstimate(estimate.data(), v.data(), n);
-        mpz_t zest;
-        mpz_init(zest);
-        toMpz(zest, estimate);
-        mpz_sub(zest, zest, expected);
-        EXPECT_LE(mpz_cmp_si(zest, 2), 0) << "n " << n;
-        EXPECT_GE(mpz_cmp_si(zest, -8), 0) << "n " << n;
-        mpz_clear(zest);
-
-        // Barrett with the exact reciprocal, the estimate, and the
-        // exact one moved as far up or down as the contract allows (the
-        // corrections on both sides).
-        std::vector<Digit> above = mu, below = mu;
-        for (std::uint32_t step = 0; step < mpReciprocalMaxError; ++step) {
-          for (Digit &d : above)
-            if (++d != 0)
-              break;
-          for (Digit &d : below)
-            if (d-- != 0)
-              break;
-        }
-        const std::vector<Digit> *reciprocals[] = {&mu, &estimate, &above, &below};
-        const std::vector<Digit> &use = *reciprocals[rng() % 4];
-
-        // Dividends of every length up to 2n digits, and the largest,
-        // 2^(64n) - 1.
-        for (std::uint32_t uDigits :
-             {n - 1, n, n + 1 + static_cast<std::uint32_t>(rng() % n), 2 * n}) {
-          std::vector<Digit> u = randomDigits(rng, uDigits);
-          if (uDigits == 2 * n && shape == 2)
-            u.assign(2 * n, 0xffffffffu);
-          DivisionResult got{0, std::vector<Digit>(uDigits ? uDigits : 1),
-                             std::vector<Digit>(uDigits ? uDigits : 1)};
-          fillJunk(got.q.data(), static_cast<std::uint32_t>(got.q.size()));
-          fillJunk(got.r.data(), static_cast<std::uint32_t>(got.r.size()));
-          got.status = mpDivideByReciprocal(got.q.data(), got.r.data(), u.data(), uDigits, v.data(),
-                                            use.data(), n);
-          expectGmpResult(got, u, v);
-        }
-        mpz_clears(zv, zmu, expected, zu, zq, zr, nullptr);
-      }
-    }
-  }
-}
-
-// A reciprocal further off than mpReciprocalMaxError fails loudly in the
-// checked builds instead of taking many slow corrections: 64 units above
-// (qhat far too large) and 64 below (r far too large), on the largest
-// dividend, where the error moves qhat the most.
-void divideWithReciprocalOff(int direction) {
-  const std::uint32_t n = 3;
-  std::vector<Digit> v = {0x12345678u, 0x9abcdef0u, 0x80000001u};
-  std::vector<Digit> mu(n + 2);
-  mpReciprocal(mu.data(), v.data(), n);
-  if (direction > 0)
-    mpAddDigitInto(mu.data(), n + 2, 64);
-  else
-    mpSubtractDigitFrom(mu.data(), n + 2, 64);
-  std::vector<Digit> u(2 * n, 0xffffffffu), q(2 * n), r(2 * n);
-  mpDivideByReciprocal(q.data(), r.data(), u.data(), 2 * n, v.data(), mu.data(), n);
-  std::_Exit(0);
-}
-
-TEST(FastDivisionDeathTest, AReciprocalBeyondTheContractFailsLoudly) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "the bound is an assertion";
-#else
-  EXPECT_DEATH(divideWithReciprocalOff(1), "further above");
-  EXPECT_DEATH(divideWithReciprocalOff(-1), "further below");
-#endif
 }
 
 // qnDivide must give the same objects whichever division it picks.
-TEST_F(FastDivision, QnDivideResultsDoNotDependOnTheCutoff) {
+TEST_F(RecursiveDivision, QnDivideResultsDoNotDependOnTheCutoff) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(14);
   const std::uint32_t defaultCutoff = mpDivideBaseCutoff;

@@ -11,7 +11,8 @@
 // Both are quadratic in the length of the number. Every scratch buffer is
 // sized once from the input and never grows; each is wiped, last byte first,
 // before it is freed. These are the paths for small values and the
-// reference for the divide-and-conquer conversions of mp_conv_write.cpp.
+// reference for the divide-and-conquer conversions (mp_conv_write.cpp,
+// mp_conv_read.cpp).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -178,15 +179,15 @@ std::uint32_t mpToDecimalTextBytes(const Digit *a, std::uint32_t ndigits, char *
 
 // The choice of method for each conversion, by the size of the number:
 // the byte-string algorithms above below the cutoffs (mp_tune.h), divide
-// and conquer (mp_conv_write.cpp) from them on. Both give the same text,
+// and conquer (mp_conv_write.cpp, mp_conv_read.cpp) from them on. Both give the same text,
 // counts and end positions.
 
 MpDecimalMethod mpChooseWriting(std::uint32_t significant) {
-  return significant >= mpToDecimalFastCutoff ? mpDecimalDivideConquer : mpDecimalBytes;
+  return significant >= mpToDecimalRecursiveCutoff ? mpDecimalRecursive : mpDecimalBytes;
 }
 
 MpDecimalMethod mpChooseReading(std::uint32_t chars) {
-  return chars >= mpFromDecimalFastCutoff ? mpDecimalDivideConquer : mpDecimalBytes;
+  return chars >= mpFromDecimalRecursiveCutoff ? mpDecimalRecursive : mpDecimalBytes;
 }
 
 std::uint32_t mpFromDecimalText(Digit *a, std::uint32_t ndigits, const char *text,
@@ -204,8 +205,8 @@ std::uint32_t mpFromDecimalText(Digit *a, std::uint32_t ndigits, const char *tex
     case mpDecimalBytes:
       count = mpFromDecimalTextBytes(a, ndigits, text, end);
       break;
-    case mpDecimalDivideConquer:
-      count = mpFromDecimalTextFast(a, ndigits, text, end);
+    case mpDecimalRecursive:
+      count = mpFromDecimalTextRecursive(a, ndigits, text, end);
       break;
   }
   return count;
@@ -218,8 +219,8 @@ std::uint32_t mpToDecimalText(const Digit *a, std::uint32_t ndigits, char *text,
     case mpDecimalBytes:
       length = mpToDecimalTextBytes(a, ndigits, text, textmax);
       break;
-    case mpDecimalDivideConquer:
-      length = mpToDecimalTextFast(a, ndigits, text, textmax);
+    case mpDecimalRecursive:
+      length = mpToDecimalTextRecursive(a, ndigits, text, textmax);
       break;
   }
   return length;
@@ -229,10 +230,10 @@ void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits, c
   switch (mpChooseWriting(mpSignificantDigits(a, ndigits))) {
     case mpDecimalBytes:
       break;
-    case mpDecimalDivideConquer:
+    case mpDecimalRecursive:
       // A large value is converted once, into a buffer sized from its
       // digit count; the output is the same.
-      mpPrintDecimalFast(prefix, a, ndigits, suffix);
+      mpPrintDecimalRecursive(prefix, a, ndigits, suffix);
       return;
   }
   // Measuring first and converting a second time into a buffer of the

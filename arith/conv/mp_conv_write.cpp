@@ -1,7 +1,5 @@
-// Divide-and-conquer conversion between digit arrays and decimal text.
-//
-// Both directions work with the powers P(k) = 10^(9 * 2^k), computed once per
-// conversion by repeated squaring (P(0) = 10^9, P(k+1) = P(k)^2).
+// Divide-and-conquer writing of digit arrays as decimal text, by the powers
+// P(k) = 10^(9 * 2^k) (mp_conv_powers.h).
 //
 // Writing (the classic subquadratic radix conversion, see e.g. Knuth, TAOCP
 // vol. 2, 4.4, and Brent and Zimmermann, "Modern Computer Arithmetic", 1.7):
@@ -21,15 +19,10 @@
 // number, for nodes below mpToDecimalScaledCutoff and for the rare nodes
 // the tree's error bound cannot settle.
 //
-// Reading is the mirror image: a run of c digits is split into a high part
-// and a low part of 9 * 2^k digits (the largest such length below c), and
-// the value is high * P(k) + low; short runs are read nine characters at a
-// time as high * 10^9 + chunk.
-//
 // Every division is by a power, through its reciprocal (computed once per
 // power and conversion, each from the one before by a square and a Newton
 // step) and Barrett's two products (mpDivideByReciprocal); the products are
-// mpProduct, so with a subquadratic product both directions are
+// mpProduct, so with a subquadratic product the writing is
 // subquadratic. The contracts are those of the byte-string conversions in
 // mp_conv.cpp, which stay the path for small values and the reference the
 // tests compare with.
@@ -37,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "arith/conv/mp_conv_powers.h"
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
@@ -51,227 +45,9 @@
 //  - leaves: writing values of 47,000 and 300,000 digits with leaves of
 //    4 to 64 digits; 32 (nodes below P(6), about 30 digits) was at or near
 //    the best for both. The costs are flat within 15% over the range.
-//  - reading: the byte-string path wins up to about 30 characters (0.24
-//    against 0.42 us at 20, even at 30), loses from there on.
-//  - reading leaves of 45 to 1440 characters differ by less than 20% at
-//    456,000 and 3,000,000 characters; 360 was among the best at both.
+using namespace conv;
+
 namespace {
-
-const Digit kChunkBase = 1000000000u;  // 10^9, the largest power of ten in a Digit
-const std::uint32_t kChunkChars = 9;
-const std::uint32_t kMaxLevels = 32;
-// The least number of guard digits of the scaled reciprocals: enough that
-// the square of one is a good enough start for the next (see
-// scaledReciprocal). The scaled remainder tree may ask for more (planTree).
-const std::uint32_t kMinGuard = 3;
-
-// P(0) .. P(levels - 1), each trimmed to its significant digits, and the
-// scaled reciprocals of those needed so far.
-struct PowerTable {
-  // Only the odd parts are kept: odd[k] = 5^(9 * 2^k), so that P(k) =
-  // odd[k] * 2^(9 * 2^k). The products by a power multiply by its odd part,
-  // about 30% shorter, and shift; a division by P(k) forms it for the
-  // moment (makePower).
-  std::uint32_t length[kMaxLevels];  // significant digits of P(k)
-  Digit *odd[kMaxLevels];
-  std::uint32_t oddLength[kMaxLevels];     // significant digits of odd[k]
-  std::uint32_t oddAllocated[kMaxLevels];  // digits allocated for odd[k]
-  // scaled[k]: within three units of floor(2^(32(2 length[k] + 2 guard)) / P(k)),
-  // length[k] + 2 guard + 2 digits, or null while not yet needed.
-  Digit *scaled[kMaxLevels];
-  std::uint32_t guard;
-  std::uint32_t levels;
-  // The scaled remainder tree (writing only; see planTree): its leaves are
-  // the nodes of level leafLevel; a fraction of a node of level k has
-  // precision[k] digits, and the split of such a node by P(k-1) drops
-  // shift[k] of them.
-  std::uint32_t leafLevel;
-  std::uint32_t precision[kMaxLevels];
-  std::uint32_t shift[kMaxLevels];
-  // prepared[k]: writing, the transforms of P(k-1) for the splits of level
-  // k; reading, those of P(k) for the joins high * P(k) + low. Made on the
-  // first product that uses them (store null until then).
-  MpNttPrepared prepared[kMaxLevels];
-  std::uint32_t readChars;  // reading: the length of the whole run
-  // The transform's roots for every product of the conversion once the
-  // powers are built (shareRoots); the prepared transforms take theirs
-  // from here too.
-  MpNttTables ntt;
-};
-
-void startPowers(PowerTable *table) {
-  for (std::uint32_t k = 0; k < kMaxLevels; ++k) {
-    table->odd[k] = nullptr;
-    table->scaled[k] = nullptr;
-    table->prepared[k].store = nullptr;
-  }
-  table->ntt = {0, 0, 0, nullptr, 0};
-  table->length[0] = 1;
-  table->odd[0] = mpAlloc(1);
-  table->odd[0][0] = 1953125u;  // 5^9
-  table->oddLength[0] = 1;
-  table->oddAllocated[0] = 1;
-  table->guard = kMinGuard;
-  table->levels = 1;
-  table->leafLevel = 0;
-}
-
-// P(k) = odd[k] * 2^(9 * 2^k) in a fresh array of length[k] digits, for
-// the divisions by it (release with mpFree(.., length[k])).
-Digit *makePower(const PowerTable *table, std::uint32_t k) {
-  std::uint32_t n = table->length[k];
-  std::uint32_t zeros = (kChunkChars << k) / 32;
-  Digit *power = mpAlloc(n);
-  std::uint32_t copied = n - zeros < table->oddLength[k] ? n - zeros : table->oddLength[k];
-  mpCopy(power + zeros, table->odd[k], copied);
-  mpShiftLeft(power + zeros, power + zeros, (kChunkChars << k) % 32, n - zeros);
-  return power;
-}
-
-// Makes scaled[k], and every scaled[j] below it that is missing. With
-// n = length[k], g = guard and e = 2n + 2g, scaled[k] estimates
-// nu = 2^(32e) / P(k), a number of n + 2g + 1 digits.
-//
-// P(k) = P(k-1)^2 gives nu(k) ~ nu(k-1)^2 (scaled by whole digits), correct
-// to a relative 2^(-32(m+2g)) or so (m = length[k-1]), about half of what is
-// needed, so one step of Newton's iteration finishes it (Brent and
-// Zimmermann, "Modern Computer Arithmetic", 3.4.1): with S the top h + 1
-// digits of that estimate of 2^(32(e-l)) / P(k), h = (n + 2g)/2 + 2,
-// l = n + 2g - h,
-//   D = 2^(32(n+h)) - P(k) * S   (small, either sign),
-//   nu = S * 2^(32l) + S * D / 2^(32(2h-2g)).
-// S is off by a relative (1 + 2c) * 2^(-32h) at most when nu(k-1) is off by
-// c units (h <= m + 2g as g >= 2), so the step leaves an error of
-// nu * ((1 + 2c) * 2^(-32h))^2 < 2^(-56) units plus two of rounding,
-// whatever c was: the estimates do not drift from level to level. This
-// costs a square of m digits and two products of n by h digits, against
-// about twice that for a reciprocal by Newton's iteration from scratch.
-// Barrett's division then takes floor(nu / 2^(64g)), the top n + 2 digits,
-// as its reciprocal; the estimate's few units vanish in that floor but for
-// one.
-void scaledReciprocal(PowerTable *table, std::uint32_t k) {
-  if (table->scaled[k] != nullptr)
-    return;
-  if (k > 0)
-    scaledReciprocal(table, k - 1);
-  std::uint32_t n = table->length[k];
-  std::uint32_t e = 2 * n + 2 * table->guard;
-  std::uint32_t room = n + 2 * table->guard + 2;
-  Digit *nu = mpAlloc(room);
-  table->scaled[k] = nu;
-  if (k == 0) {
-    Digit *power = mpAlloc(e + 1);
-    Digit *quotient = mpAlloc(e + 1);
-    Digit *remainder = mpAlloc(e + 1);
-    power[e] = 1;
-    const Digit chunkBase = kChunkBase;
-    mpDivideFast(quotient, remainder, power, e + 1, &chunkBase, 1);
-    mpCopy(nu, quotient, room);
-    mpFree(remainder, e + 1);
-    mpFree(quotient, e + 1);
-    mpFree(power, e + 1);
-    return;
-  }
-
-  std::uint32_t m = table->length[k - 1];
-  std::uint32_t previousDigits =
-      mpSignificantDigits(table->scaled[k - 1], m + 2 * table->guard + 2);
-  std::uint32_t squareDigits = 2 * previousDigits;
-  Digit *square = mpAlloc(squareDigits);  // ~ 2^(32(4m + 4g)) / P(k)
-  mpProductWithTables(square, table->scaled[k - 1], previousDigits, table->scaled[k - 1],
-                      previousDigits, &table->ntt);
-
-  std::uint32_t h = (n + 2 * table->guard) / 2 + 2;
-  std::uint32_t l = n + 2 * table->guard - h;
-  // S ~ 2^(32(n+h)) / P(k): drop the low 4m + 4g - (n + h) digits of the
-  // square (at least m + 3g - 2, as n <= 2m).
-  std::uint32_t drop = 4 * m + 4 * table->guard - (n + h);
-  const Digit *estimate = square + drop;
-  std::uint32_t estimateDigits = mpSignificantDigits(estimate, squareDigits - drop);
-
-  // One Newton step from S with D = 2^(32(n+h)) - P(k) * S; the product
-  // S * D is scaled down by 2h - 2g digits into nu's precision.
-  Digit *power = makePower(table, k);
-  mpReciprocalNewtonStep(nu, room, l, power, n, estimate, estimateDigits, h,
-                         2 * h - 2 * table->guard, &table->ntt);
-  mpFree(power, n);
-  mpFree(square, squareDigits);
-}
-
-// q, r (ndigits each) = x / P(k), x < P(k) * 2^(32 * length[k]), by
-// Barrett's division with the top digits of the scaled reciprocal. Timing
-// showed this cheaper than a recursive division even for a power that
-// divides only once.
-void divideByPower(Digit *q, Digit *r, const Digit *x, std::uint32_t ndigits, std::uint32_t k,
-                   PowerTable *table) {
-  scaledReciprocal(table, k);
-  std::uint32_t n = table->length[k];
-  Digit *power = makePower(table, k);
-  mpDivideByReciprocalWithTables(q, r, x, ndigits, power, table->scaled[k] + 2 * table->guard, n,
-                                 &table->ntt);
-  mpFree(power, n);
-}
-
-// Appends level `levels`: odd[k+1] = odd[k]^2, and the length of P(k+1),
-// whose bits are those of the odd part and 9 * 2^(k+1) more.
-void appendSquaredPower(PowerTable *table) {
-  std::uint32_t last = table->levels - 1;
-  std::uint32_t next = last + 1;
-  std::uint32_t oddLength = table->oddLength[last];
-  Digit *square = mpAlloc(2 * oddLength);
-  mpProduct(square, table->odd[last], oddLength, table->odd[last], oddLength);
-  table->odd[next] = square;
-  table->oddAllocated[next] = 2 * oddLength;
-  table->oddLength[next] = mpSignificantDigits(square, 2 * oddLength);
-  std::uint32_t bits = mpBitLength(square, table->oddLength[next]) + (kChunkChars << next);
-  table->length[next] = (bits + 31) / 32;
-  table->levels = next + 1;
-}
-
-// Builds P(0), P(1), ... for writing a value of maxDigits digits: every
-// power that may be at or below such a value.
-void buildPowersUpToDigits(PowerTable *table, std::uint32_t maxDigits) {
-  startPowers(table);
-  // P(k+1) has at least 2 * length - 1 digits; stop once that exceeds the
-  // value, since no larger power can then be at or below it.
-  while (table->levels < kMaxLevels) {
-    std::uint32_t last = table->levels - 1;
-    std::uint32_t length = table->length[last];
-    if (2 * length - 1 > maxDigits)
-      break;
-    appendSquaredPower(table);
-  }
-}
-
-// Builds P(0), P(1), ... for reading a run of `chars` digits: every P(k)
-// with 9 * 2^k below the run length.
-void buildPowersForChars(PowerTable *table, std::uint32_t chars) {
-  startPowers(table);
-  table->readChars = chars;
-  // 9 * 2^28 already exceeds any run a 32-bit length can count, and
-  // stopping there keeps the shift from overflowing.
-  while (table->levels < 28 && (kChunkChars << table->levels) < chars)
-    appendSquaredPower(table);
-}
-
-void freePowers(PowerTable *table) {
-  for (std::uint32_t k = table->levels; k-- > 0;) {
-    if (table->prepared[k].store != nullptr)
-      mpNttPreparedFree(&table->prepared[k]);
-    if (table->scaled[k] != nullptr) {
-      mpFree(table->scaled[k], table->length[k] + 2 * table->guard + 2);
-    }
-    mpFree(table->odd[k], table->oddAllocated[k]);
-  }
-  table->levels = 0;
-  mpNttTablesFree(&table->ntt);
-}
-
-// The root tables for the products of a conversion, none longer than
-// `digits` in all.
-void shareRoots(PowerTable *table, std::uint32_t digits) {
-  mpNttTablesMake(&table->ntt, digits);
-}
 
 void writeChunk(char *out, Digit chunk) {
   for (std::uint32_t i = kChunkChars; i-- > 0;) {
@@ -715,13 +491,13 @@ std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits, PowerTa
   Digit *remainder = mpAlloc(used);
   // The top power can be nearly as long as x, its quotient short; then
   // the reciprocal of that power, used only here, would cost more than a
-  // division whose cost follows the quotient's length (mpDivideFast). A
+  // division whose cost follows the quotient's length (mpDivideRecursive). A
   // value of 10^7 decimal digits (1,038,000 Digits), for one, has the top
   // power 10^9437184 (980,000 Digits) and a quotient of 58,000 Digits;
   // this choice took its conversion from 4.0 to 3.8 s.
   std::uint32_t quotientDigits = used - table->length[k] + 1;
   if (4 * quotientDigits <= table->length[k]) {
-    mpDivideFast(quotient, remainder, x, used, power, table->length[k]);
+    mpDivideRecursive(quotient, remainder, x, used, power, table->length[k]);
   } else {
     divideByPower(quotient, remainder, x, used, k, table);
   }
@@ -756,9 +532,6 @@ std::uint32_t decimalLengthBound(std::uint32_t used) {
   return 9 * used + 2 * used / 3 + 2;
 }
 
-// The decimal text of the non-zero a (used significant digits) into a fresh
-// buffer of *size bytes, terminated, with `before` bytes of room ahead of
-// it and `after` bytes behind the terminator; returns its length.
 // Writes the decimal text of the non-zero a (used significant digits) at
 // out, which has room for decimalLengthBound(used) characters; returns its
 // length (no terminator is written).
@@ -774,6 +547,9 @@ std::uint32_t writeDecimal(char *out, const Digit *a, std::uint32_t used) {
   return length;
 }
 
+// The decimal text of the non-zero a (used significant digits) into a fresh
+// buffer of *size bytes, terminated, with `before` bytes of room ahead of
+// it and `after` bytes behind the terminator; returns its length.
 std::uint32_t decimalString(char **text, std::uint32_t *size, const Digit *a, std::uint32_t used,
                             std::uint32_t before, std::uint32_t after) {
   std::uint32_t bound = decimalLengthBound(used);
@@ -797,134 +573,10 @@ std::uint32_t decimalZero(char **text, std::uint32_t *size, std::uint32_t before
   return 1;
 }
 
-// Adds d to the `used`-digit x; returns the new length (x has room above).
-std::uint32_t addDigitInPlace(Digit *x, std::uint32_t used, Digit d) {
-  const Digit carry = mpAddDigitInto(x, used, d);
-  if (carry != 0)
-    x[used++] = carry;
-  return used;
-}
-
-Digit chunkValue(const char *text, std::uint32_t count) {
-  Digit value = 0;
-  for (std::uint32_t i = 0; i < count; ++i)
-    value = value * 10 + static_cast<Digit>(text[i] - '0');
-  return value;
-}
-
-// Digits allocated for the value of `count` decimal characters: such a value
-// has at most count * log2(10) / 32 + 1 < count / 9 + 2 digits; the margin
-// covers the product lengths below, which may exceed the value's own.
-std::uint32_t readRoom(std::uint32_t count) {
-  return count / 9 + 4;
-}
-
-// x (readRoom(count) digits, zero) = the value of the `count` decimal
-// characters at text; returns its significant digits.
-std::uint32_t readLeaf(Digit *x, const char *text, std::uint32_t count) {
-  std::uint32_t first = count % kChunkChars;
-  if (first == 0)
-    first = kChunkChars;
-  std::uint32_t used = addDigitInPlace(x, 0, chunkValue(text, first));
-  for (std::uint32_t pos = first; pos < count; pos += kChunkChars) {
-    Digit carry = mpMultiplyDigit(x, x, kChunkBase, used);
-    if (carry != 0)
-      x[used++] = carry;
-    used = addDigitInPlace(x, used, chunkValue(text + pos, kChunkChars));
-  }
-  return mpSignificantDigits(x, used);
-}
-
-// As readLeaf, for runs of any length: high * P(k) + low, where low is the
-// last 9 * 2^k characters, the largest such part shorter than the run.
-// x = high * P(k) as (high * O) * 2^E, O = odd[k] and E = 9 * 2^k: the
-// product of high by O lands E/32 digits up (x is zero below) and is
-// shifted by E mod 32 bits in place. Returns the digits written,
-// highUsed + oddLength[k] + E/32 + 1, at most highUsed + length[k] + 2. From
-// mpFromDecimalJoinCutoff digits of high on, where the run makes four or
-// more joins of this level, the product is by the transforms of O made
-// once (any high below P(k) fits their length); else by mpProduct.
-std::uint32_t productByPower(Digit *x, const Digit *high, std::uint32_t highUsed, std::uint32_t k,
-                             PowerTable *table) {
-  std::uint32_t n = table->length[k];
-  std::uint32_t mo = table->oddLength[k];
-  std::uint32_t e = kChunkChars << k;
-  Digit *at = x + e / 32;
-  bool often = (kChunkChars << (k + 3)) <= table->readChars;
-  if (!often || highUsed > n || highUsed < mpFromDecimalJoinCutoff || n + mo > mpNttSplitDigits) {
-    mpProductWithTables(at, high, highUsed, table->odd[k], mo, &table->ntt);
-  } else {
-    MpNttPrepared *prepared = &table->prepared[k];
-    if (prepared->store == nullptr)
-      mpNttPrepare(prepared, mpNttProductPoints(n, mo), table->odd[k], mo, &table->ntt);
-    mpNttProductPrepared(at, high, highUsed, prepared);
-  }
-  mpShiftLeft(at, at, e % 32, highUsed + mo + 1);
-  return e / 32 + highUsed + mo + 1;
-}
-
-std::uint32_t readNode(Digit *x, const char *text, std::uint32_t count, PowerTable *table) {
-  if (count <= mpFromDecimalLeafChars || count <= kChunkChars)
-    return readLeaf(x, text, count);
-  std::uint32_t k = 0;
-  while (k + 1 < table->levels && (kChunkChars << (k + 1)) < count)
-    ++k;
-  std::uint32_t lowCount = kChunkChars << k;
-  std::uint32_t highCount = count - lowCount;
-
-  std::uint32_t highRoom = readRoom(highCount);
-  Digit *high = mpAlloc(highRoom);
-  std::uint32_t highUsed = readNode(high, text, highCount, table);
-  std::uint32_t lowRoom = readRoom(lowCount);
-  Digit *low = mpAlloc(lowRoom);
-  std::uint32_t lowUsed = readNode(low, text + highCount, lowCount, table);
-
-  std::uint32_t used = 0;
-  if (highUsed != 0)
-    used = productByPower(x, high, highUsed, k, table);
-  if (lowUsed > used)
-    used = lowUsed;
-  // x = high * P(k) + low: add low and carry on through the product; a
-  // carry out of its top lands in x[used], still zero.
-  if (mpAddInto(x, used, low, lowUsed) != 0)
-    x[used++] = 1;
-
-  mpFree(low, lowRoom);
-  mpFree(high, highRoom);
-  return mpSignificantDigits(x, used);
-}
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-bool isDecimalDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 }  // namespace
 
-std::uint32_t mpDecimalTextCount(const char *text, const char *scanned, std::uint32_t ndigits) {
-  if (ndigits == 0)
-    return 0;
-  // ceil(len / 8) >= ndigits as soon as len > 8 * (ndigits - 1).
-  std::uint32_t enough = ndigits - 1 > 0x1fffffffu ? 0xffffffffu : 8 * (ndigits - 1) + 1;
-  std::uint32_t length = static_cast<std::uint32_t>(scanned - text);
-  if (length < enough) {
-    // memchr stops at the first match, so it reads nothing past the
-    // terminator; it is many times faster than a loop over the text,
-    // which matters because every literal of a long expression scans
-    // the rest of it.
-    const void *terminator = std::memchr(scanned, '\0', enough - length);
-    length = terminator != nullptr
-                 ? static_cast<std::uint32_t>(static_cast<const char *>(terminator) - text)
-                 : enough;
-  }
-  std::uint32_t count = length / 8 + (length % 8 != 0 ? 1 : 0);
-  return count < ndigits ? count : ndigits;
-}
-
-std::uint32_t mpToDecimalTextFast(const Digit *a, std::uint32_t ndigits, char *text,
-                                  std::uint32_t textmax) {
+std::uint32_t mpToDecimalTextRecursive(const Digit *a, std::uint32_t ndigits, char *text,
+                                       std::uint32_t textmax) {
   bool writing = text != nullptr && textmax != 0;
   if (writing) {
     for (std::uint32_t i = 0; i + 1 < textmax; ++i)
@@ -957,8 +609,8 @@ std::uint32_t mpToDecimalTextFast(const Digit *a, std::uint32_t ndigits, char *t
   return length;
 }
 
-void mpPrintDecimalFast(const char *prefix, const Digit *a, std::uint32_t ndigits,
-                        const char *suffix) {
+void mpPrintDecimalRecursive(const char *prefix, const Digit *a, std::uint32_t ndigits,
+                             const char *suffix) {
   // The whole line is put together in one buffer and goes out in one
   // write: the text is already whole in memory.
   std::uint32_t used = mpSignificantDigits(a, ndigits);
@@ -980,42 +632,4 @@ void mpPrintDecimalFast(const char *prefix, const Digit *a, std::uint32_t ndigit
     std::memcpy(line + prefixLength + length, suffix, suffixLength);
   std::fwrite(line, 1, prefixLength + length + suffixLength, stdout);
   mpFreeBytes(line, size);
-}
-
-std::uint32_t mpFromDecimalTextFast(Digit *a, std::uint32_t ndigits, const char *text,
-                                    const char **end) {
-  mpSetZero(a, ndigits);
-  if (end != nullptr)
-    *end = text;
-  if (text == nullptr)
-    return 0;
-  const char *cursor = text;
-  while (isBlank(*cursor))
-    ++cursor;
-  const char *digitsStart = cursor;
-  while (isDecimalDigit(*cursor))
-    ++cursor;
-  if (cursor == digitsStart)
-    return 0;
-
-  // Leading zeros add nothing to the value.
-  const char *valueStart = digitsStart;
-  while (valueStart < cursor && *valueStart == '0')
-    ++valueStart;
-  std::uint32_t count = static_cast<std::uint32_t>(cursor - valueStart);
-  if (count != 0 && ndigits != 0) {
-    std::uint32_t room = readRoom(count);
-    Digit *value = mpAlloc(room);
-    PowerTable table;
-    buildPowersForChars(&table, count);
-    // Every product is part of the value: high * O below readRoom(count).
-    shareRoots(&table, readRoom(count) + 4);
-    std::uint32_t used = readNode(value, valueStart, count, &table);
-    freePowers(&table);
-    mpCopy(a, value, used < ndigits ? used : ndigits);
-    mpFree(value, room);
-  }
-  if (end != nullptr)
-    *end = cursor;
-  return mpDecimalTextCount(text, cursor, ndigits);
 }

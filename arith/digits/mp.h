@@ -113,7 +113,7 @@ int mpMultiply(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
 Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits);
 
 // ---------------------------------------------------------------------------
-// Fast multiplication (mp_mul_ladder.cpp, mp_ntt.cpp). Karatsuba, Toom-Cook
+// The product ladder (mp_mul_ladder.cpp, arith/ntt/). Karatsuba, Toom-Cook
 // 3-way, dedicated squares, unbalanced operands in balanced pieces, and a
 // three-prime number-theoretic transform, chosen by size in mpProduct. Every
 // method gives exactly the digits mpMultiply gives. Scratch comes from
@@ -203,7 +203,7 @@ int mpDivide(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, Digit *v
              std::uint32_t vdigits);
 
 // ---------------------------------------------------------------------------
-// Conversions (mp_conv.cpp): byte strings and decimal text.
+// Conversions (arith/conv/): byte strings and decimal text.
 // ---------------------------------------------------------------------------
 
 // A zero-filled buffer of `count` bytes from calloc; never returns on failure
@@ -240,10 +240,10 @@ std::uint32_t mpToDecimalText(const Digit *a, std::uint32_t ndigits, char *text,
 void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits, const char *suffix);
 
 // ---------------------------------------------------------------------------
-// Fast division (mp_div_recursive.cpp). Recursive division (Burnikel-Ziegler) on
+// Recursive division (mp_div_recursive.cpp): Burnikel and Ziegler's, on
 // top of mpProduct, with mpDivide as its base case; and, for many divisions
 // by one divisor, its reciprocal by Newton's iteration and Barrett's
-// division by it. Same results as mpDivide.
+// division by it (mp_reciprocal.cpp). Same results as mpDivide.
 // ---------------------------------------------------------------------------
 
 // q = floor(u / v), r = u mod v, each over udigits digits (at least 1 when
@@ -251,8 +251,8 @@ void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits, c
 // u has udigits digits, v has vdigits and is only read. q, r, u and v do not
 // overlap. Allocates scratch, a small multiple of the operands' size (fatal
 // on failure, as mpAlloc). Returns 0, or -1 for a zero v (q and r zero).
-int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
-                 std::uint32_t vdigits);
+int mpDivideRecursive(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
+                      std::uint32_t vdigits);
 
 // mu = floor(2^(64n) / v), n = vdigits, v[n-1] != 0; mu has room for n + 2
 // digits (the value needs at most n + 1). For dividing many numbers by one

@@ -24,11 +24,7 @@
 //    value is at least -2B and below B (the estimate is never too small), so
 //    the top Digit is 0 or 2^32 - 1 and tells the sign.
 //
-// Also here, for dividing many numbers by one divisor (the decimal
-// conversion divides by each power of ten many times): the reciprocal
-// floor(2^(64n) / v) by Newton's iteration (mpReciprocal), and Barrett's
-// division by it with two products and at most two corrections
-// (mpDivideByReciprocal).
+// The reciprocals and Barrett's division by them are in mp_reciprocal.cpp.
 #include <cassert>
 
 #include "arith/digits/mp.h"
@@ -42,14 +38,13 @@
 // (mpDivideBaseCutoff; calibrate mpDivideBaseCutoff). mpChooseDivision
 // takes this division from the same size on (divisor and quotient of 24
 // digits or more), where both cost about the same
-// (mpDivideRecursiveCutoff). Newton's iteration for a reciprocal starts
-// from one division of up to twice that (mpReciprocalBaseCutoff).
+// (mpDivideRecursiveCutoff).
 MpDivideMethod mpChooseDivision(std::uint32_t dividendDigits, std::uint32_t divisorDigits) {
   if (divisorDigits >= mpDivideRecursiveCutoff && dividendDigits >= divisorDigits &&
       dividendDigits - divisorDigits >= mpDivideRecursiveCutoff) {
-    return mpDivideRecursive;
+    return mpDivisionRecursive;
   }
-  return mpDivideKnuth;
+  return mpDivisionKnuth;
 }
 
 namespace {
@@ -127,15 +122,6 @@ void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t 
   divideThreeByTwo(q, r, secondDividend, b, h, scratch + 3 * h, tables);
 }
 
-// Sign of a - b for a of adigits and b of bdigits digits.
-int compareValues(const Digit *a, std::uint32_t adigits, const Digit *b, std::uint32_t bdigits) {
-  std::uint32_t aUsed = mpSignificantDigits(a, adigits);
-  std::uint32_t bUsed = mpSignificantDigits(b, bdigits);
-  if (aUsed != bUsed)
-    return aUsed > bUsed ? 1 : -1;
-  return mpCompare(a, b, aUsed);
-}
-
 // q = floor(u / v), r = u mod v (q and r zero on entry, room for used
 // digits each) for a quotient of k digits shorter than the divisor by two
 // or more, u and v given by their significant digits. The long division
@@ -162,7 +148,7 @@ void divideShortQuotient(Digit *q, Digit *r, const Digit *u, std::uint32_t used,
   Digit *product = mpAlloc(productDigits > used ? productDigits : used);
   if (estimateDigits != 0)
     mpProductWithTables(product, estimate, estimateDigits, v, vused, tables);
-  while (compareValues(product, productDigits, u, used) > 0) {
+  while (mpCompareSignificant(product, productDigits, u, used) > 0) {
     mpSubtractFrom(product, productDigits, v, vused);
     mpSubtractDigitFrom(estimate, topDigits, 1);
   }
@@ -174,8 +160,8 @@ void divideShortQuotient(Digit *q, Digit *r, const Digit *u, std::uint32_t used,
   mpFree(estimate, topDigits);
 }
 
-// mpDivideFast with the root tables of the whole division (every product
-// of it has at most 3 udigits / 2 + 3 digits: see mpDivideFast).
+// mpDivideRecursive with the root tables of the whole division (every product
+// of it has at most 3 udigits / 2 + 3 digits: see mpDivideRecursive).
 int divideWith(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
                std::uint32_t vdigits, const MpNttTables *tables) {
   std::uint32_t outDigits = udigits != 0 ? udigits : 1;
@@ -260,247 +246,21 @@ int divideWith(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const 
 
 }  // namespace
 
+int mpDivideRecursiveWithTables(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
+                                const Digit *v, std::uint32_t vdigits, const MpNttTables *tables) {
+  return divideWith(q, r, u, udigits, v, vdigits, tables);
+}
+
 // The products of a division: a short quotient's k + 1 <= used/2 digits of
 // estimate times the divisor, below 3 used / 2 + 1 digits; the blocks'
 // products of at most n digits (two halves of a block), n below twice the
 // divisor's digits and so at most used + 2 where the blocks are taken
 // (quotient and divisor of about one length).
-int mpDivideFast(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
-                 std::uint32_t vdigits) {
+int mpDivideRecursive(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
+                      std::uint32_t vdigits) {
   MpNttTables tables;
   mpNttTablesMake(&tables, udigits + udigits / 2 + 3);
   int status = divideWith(q, r, u, udigits, v, vdigits, &tables);
   mpNttTablesFree(&tables);
   return status;
-}
-
-namespace {
-
-// Makes x (n + 2 digits) exactly floor(2^(64n) / v) when it is already within
-// a few units of it (v has n digits, v[n-1] != 0): with t = 2^(64n) - x * v,
-// steps x down while t < 0 and up while t >= v. t is held modulo
-// 2^(32(2n+2)); it is far smaller than that, so its top digit tells the sign.
-void fixReciprocal(Digit *x, const Digit *v, std::uint32_t n, const MpNttTables *tables) {
-  std::uint32_t tDigits = 2 * n + 2;
-  Digit *t = mpAlloc(tDigits);
-  Digit *product = mpAlloc(tDigits);
-  Digit *vLong = mpAlloc(tDigits);
-  mpCopy(vLong, v, n);
-  mpProductWithTables(product, x, n + 2, v, n, tables);
-  t[2 * n] = 1;
-  mpSubtract(t, t, product, tDigits);
-  while (t[tDigits - 1] != 0) {  // negative: x too large
-    mpAdd(t, t, vLong, tDigits);
-    mpSubtractDigitFrom(x, n + 2, 1);
-  }
-  while (mpSignificantDigits(t, tDigits) > n ||
-         (mpSignificantDigits(t, tDigits) == n && mpCompare(t, v, n) >= 0)) {
-    mpSubtract(t, t, vLong, tDigits);
-    mpAddDigitInto(x, n + 2, 1);
-  }
-  mpFree(vLong, tDigits);
-  mpFree(product, tDigits);
-  mpFree(t, tDigits);
-}
-
-// x (n + 2 digits) = floor(2^(64n) / v) for a normalised v of n digits, by
-// Newton's iteration for 1/v (Brent and Zimmermann, "Modern Computer
-// Arithmetic", 3.4.1), one step per halving of the precision:
-//   with vHigh the top h digits of v, muHigh its reciprocal (h digits),
-//   X0 = muHigh shifted up by the l = n - h low digits,
-//   D = 2^(32(n+h)) - v * muHigh, and
-//   X1 = X0 + X0 * D / 2^(64n) = X0 + floor(muHigh * D / 2^(64h)).
-// h = n/2 + 1 makes 2h >= n + 1. If muHigh is within e units of its exact
-// value, X0 is off by a relative (3 + e) * 2^(-32h) at most and X1 by
-// 2^(32n+1) times the square of that, below one unit for e up to a few
-// hundred, plus two units of rounding. So no step need be exact: the result
-// is within a few units (mpReciprocalEstimate's bound), and mpReciprocal
-// settles it with fixReciprocal, which then makes at most a few steps.
-void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n, const MpNttTables *tables) {
-  mpSetZero(x, n + 2);
-  if (n <= mpReciprocalBaseCutoff || n < 4) {
-    Digit *power = mpAlloc(2 * n + 1);
-    Digit *quotient = mpAlloc(2 * n + 1);
-    Digit *remainder = mpAlloc(2 * n + 1);
-    power[2 * n] = 1;
-    divideWith(quotient, remainder, power, 2 * n + 1, v, n, tables);
-    // v >= 2^(32n-1) keeps the quotient at or below 2^(32n+1).
-    mpCopy(x, quotient, n + 2);
-    mpFree(remainder, 2 * n + 1);
-    mpFree(quotient, 2 * n + 1);
-    mpFree(power, 2 * n + 1);
-    return;
-  }
-  std::uint32_t h = n / 2 + 1;
-  std::uint32_t l = n - h;
-  Digit *muHigh = mpAlloc(h + 2);
-  newtonReciprocal(muHigh, v + l, h, tables);
-  std::uint32_t muDigits = mpSignificantDigits(muHigh, h + 2);
-
-  mpReciprocalNewtonStep(x, n + 2, l, v, n, muHigh, muDigits, h, 2 * h, tables);
-  mpFree(muHigh, h + 2);
-}
-
-}  // namespace
-
-void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const Digit *v,
-                            std::uint32_t n, const Digit *s, std::uint32_t sdigits, std::uint32_t h,
-                            std::uint32_t shift, const MpNttTables *tables) {
-  std::uint32_t dDigits = n + h + 1;
-  std::uint32_t productDigits = n + sdigits > dDigits ? n + sdigits : dDigits;
-  Digit *product = mpAlloc(productDigits);
-  mpProductWithTables(product, v, n, s, sdigits, tables);
-  Digit *d = mpAlloc(dDigits);
-  d[n + h] = 1;
-  mpSubtract(d, d, product, dDigits);  // v * s has n + h + 1 digits at most
-  bool negative = d[dDigits - 1] != 0;
-  if (negative) {
-    mpNegate(d, dDigits);
-  }
-  std::uint32_t dUsed = mpSignificantDigits(d, dDigits);
-
-  for (std::uint32_t i = 0; i < sdigits && l + i < room; ++i)
-    x[l + i] = s[i];
-  if (dUsed != 0) {
-    std::uint32_t cDigits = sdigits + dUsed;
-    Digit *correction = mpAlloc(cDigits);
-    mpProductWithTables(correction, s, sdigits, d, dUsed, tables);
-    if (cDigits > shift) {
-      std::uint32_t termDigits = cDigits - shift < room ? cDigits - shift : room;
-      Digit *term = mpAlloc(room);
-      mpCopy(term, correction + shift, termDigits);
-      if (negative) {
-        mpSubtract(x, x, term, room);
-      } else {
-        mpAdd(x, x, term, room);
-      }
-      mpFree(term, room);
-    }
-    mpFree(correction, cDigits);
-  }
-  mpFree(d, dDigits);
-  mpFree(product, productDigits);
-}
-
-namespace {
-
-// mpReciprocalEstimate with the tables of the caller's operation: its
-// products have at most 2 vdigits + 8 digits (v * s and s * D of a step
-// for n + 1 digits).
-void reciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits,
-                        const MpNttTables *tables) {
-  assert(vdigits != 0 && v[vdigits - 1] != 0);
-  assert(mpDisjoint(mu, vdigits + 2, v, vdigits));
-  std::uint32_t n = vdigits;
-  std::uint32_t shift = 32 - mpBitLength(v + n - 1, 1);
-  if (shift == 0) {
-    newtonReciprocal(mu, v, n, tables);
-    return;
-  }
-  // With w = v * 2^shift * 2^32 (n + 1 digits, normalised),
-  // floor(2^(64(n+1)) / w) * 2^shift / 2^32 is within one unit below
-  // 2^(64n) / v; the estimate of the former adds its own few units.
-  Digit *w = mpAlloc(n + 1);
-  mpCopy(w + 1, v, n);
-  mpShiftLeft(w + 1, w + 1, shift, n);
-  Digit *y = mpAlloc(n + 3);
-  newtonReciprocal(y, w, n + 1, tables);
-  mpShiftLeft(y, y, shift, n + 3);
-  mpSetZero(mu, n + 2);
-  mpCopy(mu, y + 1, n + 2);
-  mpFree(y, n + 3);
-  mpFree(w, n + 1);
-}
-
-}  // namespace
-
-void mpReciprocalEstimate(Digit *mu, const Digit *v, std::uint32_t vdigits) {
-  MpNttTables tables;
-  mpNttTablesMake(&tables, 2 * vdigits + 8);
-  reciprocalEstimate(mu, v, vdigits, &tables);
-  mpNttTablesFree(&tables);
-}
-
-void mpReciprocal(Digit *mu, const Digit *v, std::uint32_t vdigits) {
-  assert(mpDisjoint(mu, vdigits + 2, v, vdigits));
-  MpNttTables tables;
-  mpNttTablesMake(&tables, 2 * vdigits + 8);
-  reciprocalEstimate(mu, v, vdigits, &tables);
-  fixReciprocal(mu, v, vdigits, &tables);
-  mpNttTablesFree(&tables);
-}
-
-int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
-                         const Digit *mu, std::uint32_t vdigits) {
-  // Its two products: the top of u (n + 1 digits) by mu (n + 2) and the
-  // estimate (n + 2) by v.
-  MpNttTables tables;
-  mpNttTablesMake(&tables, 2 * vdigits + 3);
-  int status = mpDivideByReciprocalWithTables(q, r, u, udigits, v, mu, vdigits, &tables);
-  mpNttTablesFree(&tables);
-  return status;
-}
-
-int mpDivideByReciprocalWithTables(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
-                                   const Digit *v, const Digit *mu, std::uint32_t vdigits,
-                                   const MpNttTables *tables) {
-  assert(vdigits != 0 && v[vdigits - 1] != 0);
-  std::uint32_t n = vdigits;
-  std::uint32_t outDigits = udigits != 0 ? udigits : 1;
-  assert(mpDisjoint(q, outDigits, r, outDigits) && mpDisjoint(q, outDigits, u, udigits) &&
-         mpDisjoint(q, outDigits, v, vdigits) && mpDisjoint(r, outDigits, u, udigits) &&
-         mpDisjoint(r, outDigits, v, vdigits) && mpDisjoint(q, outDigits, mu, vdigits + 2) &&
-         mpDisjoint(r, outDigits, mu, vdigits + 2));
-  mpSetZero(q, outDigits);
-  mpSetZero(r, outDigits);
-  std::uint32_t used = mpSignificantDigits(u, udigits);
-  if (used < n) {
-    mpCopy(r, u, used);
-    return 0;
-  }
-  assert(used <= 2 * n);
-
-  // Barrett's estimate (Menezes, van Oorschot, Vanstone, "Handbook of
-  // Applied Cryptography", 14.42): with u < 2^(64n) and the exact mu,
-  //   qhat = floor(floor(u / 2^(32(n-1))) * mu / 2^(32(n+1)))
-  // is at most the quotient and at least the quotient minus 2. A mu off
-  // by e units moves qhat by at most e, since the top of u is below
-  // 2^(32(n+1)): qhat lies in [q - 2 - e, q + e].
-  std::uint32_t topDigits = used - (n - 1);
-  std::uint32_t muDigits = mpSignificantDigits(mu, n + 2);
-  std::uint32_t productDigits = topDigits + muDigits;
-  Digit *product = mpAlloc(productDigits);
-  mpProductWithTables(product, u + (n - 1), topDigits, mu, muDigits, tables);
-  std::uint32_t estimateDigits =
-      productDigits > n + 1 ? mpSignificantDigits(product + n + 1, productDigits - (n + 1)) : 0;
-
-  // With a reciprocal e units too large, qhat may exceed the quotient by
-  // as many; step it down until qhat * v <= u, at most e steps.
-  Digit *estimate = product + n + 1;
-  std::uint32_t backDigits = estimateDigits + n;
-  Digit *back = mpAlloc(backDigits > used ? backDigits : used);
-  if (estimateDigits != 0)
-    mpProductWithTables(back, estimate, estimateDigits, v, n, tables);
-  [[maybe_unused]] std::uint32_t steps = 0;
-  while (compareValues(back, backDigits, u, used) > 0) {
-    mpSubtractFrom(back, backDigits, v, n);
-    mpSubtractDigitFrom(estimate, estimateDigits, 1);
-    assert(++steps <= mpReciprocalMaxError && "mu further above than the contract allows");
-  }
-  estimateDigits = mpSignificantDigits(estimate, estimateDigits);
-  // qhat <= u / v now, so it fits in q.
-  mpCopy(q, estimate, estimateDigits);
-  // r = u - qhat * v, which lies in [0, 3v) for the exact reciprocal and
-  // below (3 + e) v for one e units off: at most 2 + e corrections.
-  mpSubtract(r, u, back, used);
-  steps = 0;
-  while (mpSignificantDigits(r, used) > n ||
-         (mpSignificantDigits(r, used) == n && mpCompare(r, v, n) >= 0)) {
-    mpSubtractFrom(r, used, v, n);
-    mpAddDigitInto(q, outDigits, 1);
-    assert(++steps <= 2 + mpReciprocalMaxError && "mu further below than the contract allows");
-  }
-  mpFree(back, backDigits > used ? backDigits : used);
-  mpFree(product, productDigits);
-  return 0;
 }

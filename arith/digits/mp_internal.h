@@ -49,8 +49,8 @@ enum MpProductMethod {
 MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bool square);
 
 enum MpDivideMethod {
-  mpDivideKnuth,     // mpDivide
-  mpDivideRecursive  // mpDivideFast
+  mpDivisionKnuth,     // mpDivide
+  mpDivisionRecursive  // mpDivideRecursive
 };
 
 // The method of dividing a dividend of dividendDigits significant digits by
@@ -60,8 +60,9 @@ enum MpDivideMethod {
 MpDivideMethod mpChooseDivision(std::uint32_t dividendDigits, std::uint32_t divisorDigits);
 
 enum MpDecimalMethod {
-  mpDecimalBytes,         // the byte-string conversions (mp_conv.cpp)
-  mpDecimalDivideConquer  // the divide-and-conquer ones (mp_conv_write.cpp)
+  mpDecimalBytes,     // the byte-string conversions (mp_conv.cpp)
+  mpDecimalRecursive  // the divide-and-conquer ones (arith/conv/mp_conv_write.cpp,
+                      // mp_conv_read.cpp)
 };
 
 // The method of mpToDecimalText and mpPrintDecimal for a value of
@@ -72,7 +73,7 @@ MpDecimalMethod mpChooseWriting(std::uint32_t significant);
 MpDecimalMethod mpChooseReading(std::uint32_t chars);
 
 // ---------------------------------------------------------------------------
-// Multiplication methods (mp_mul_ladder.cpp, mp_ntt.cpp)
+// Multiplication methods (mp_mul_ladder.cpp, mp_mul_doubles.cpp, arith/ntt/)
 // ---------------------------------------------------------------------------
 
 // The largest udigits + vdigits of mpNttProduct: 2^22.
@@ -82,13 +83,13 @@ extern const std::uint32_t mpNttMaxDigits;
 // double at a time (any processor), two doubles in SSE2 registers with the
 // same operations (every x86 processor), and four doubles with FMA (x86
 // with AVX2 and FMA). All give the same digits.
-enum MpNttLanes { mpNttPortable, mpNttSse2, mpNttAvx2 };
+enum MpLanes { mpLanesPortable, mpLanesSse2, mpLanesAvx2 };
 
 // Whether this processor runs the build `lanes`.
-bool mpNttRuns(MpNttLanes lanes);
+bool mpLanesAvailable(MpLanes lanes);
 
 // The fastest build this processor runs: AVX2, else SSE2, else portable.
-MpNttLanes mpNttBestLanes();
+MpLanes mpBestLanes();
 
 // The largest udigits and vdigits of mpDoubleProduct.
 const std::uint32_t mpDoubleProductMaxDigits = 256;
@@ -99,7 +100,7 @@ const std::uint32_t mpSmallProductMaxDigits = 16;
 
 // All udigits + vdigits digits of w = u * v by the schoolbook product on
 // doubles (mp_mul.cpp): exact column sums of 16-bit by 32-bit pieces, in
-// the build mpNttBestLanes offers (mpChooseProduct takes it where that is
+// the build mpBestLanes offers (mpChooseProduct takes it where that is
 // AVX2 or SSE2); the digits of mpMultiply in every build. udigits and vdigits at
 // most mpDoubleProductMaxDigits (0 included). w must not overlap u or v;
 // u may be v. Uses about 24 KB of stack.
@@ -112,10 +113,10 @@ void mpDoubleProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digi
 void mpDoubleSquare(Digit *w, const Digit *u, std::uint32_t ndigits);
 
 // mpDoubleProduct and mpDoubleSquare in the given build (one that
-// mpNttRuns).
-void mpDoubleSquareWithLanes(Digit *w, const Digit *u, std::uint32_t ndigits, MpNttLanes lanes);
+// mpLanesAvailable reports).
+void mpDoubleSquareWithLanes(Digit *w, const Digit *u, std::uint32_t ndigits, MpLanes lanes);
 void mpDoubleProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                              std::uint32_t vdigits, MpNttLanes lanes);
+                              std::uint32_t vdigits, MpLanes lanes);
 
 // All 2*ndigits digits of w = u * u by schoolbook, each cross product formed
 // once. w must not overlap u.
@@ -144,15 +145,15 @@ void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const 
 // or 3*2^k (k >= 2) at or above the ceil(udigits/2) + ceil(vdigits/2) - 1
 // coefficients of the product. Allocates 32 bytes (24 for a square) per
 // point and 8 bytes per point of its power-of-two part for a root table.
-// Runs the lanes of mpNttBestLanes.
+// Runs the lanes of mpBestLanes.
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                   std::uint32_t vdigits);
 
-// mpNttProduct with the given build (one that mpNttRuns) and the roots of
+// mpNttProduct with the given build (one that mpLanesAvailable reports) and the roots of
 // `tables` where they serve its length (null: none; see MpNttTables in
 // mp.h). The tables are the same in every build.
 void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                           std::uint32_t vdigits, MpNttLanes lanes, const MpNttTables *tables);
+                           std::uint32_t vdigits, MpLanes lanes, const MpNttTables *tables);
 
 // The least length n >= total of mpNttCyclicProduct (an even number of
 // digits, n/2 a transform length); 0 above mpNttMaxDigits.
@@ -207,8 +208,24 @@ void mpNttCyclicProductPrepared(Digit *w, const Digit *u, std::uint32_t udigits,
 void mpNttProductPrepared(Digit *w, const Digit *u, std::uint32_t udigits, const MpNttPrepared *v);
 
 // ---------------------------------------------------------------------------
-// Steps of the divisions (mp_div.cpp, mp_div_recursive.cpp)
+// Steps of the divisions (mp_div.cpp, mp_div_recursive.cpp,
+// mp_reciprocal.cpp)
 // ---------------------------------------------------------------------------
+
+// Sign of a - b for a of adigits and b of bdigits digits (any lengths).
+inline int mpCompareSignificant(const Digit *a, std::uint32_t adigits, const Digit *b,
+                                std::uint32_t bdigits) {
+  std::uint32_t aUsed = mpSignificantDigits(a, adigits);
+  std::uint32_t bUsed = mpSignificantDigits(b, bdigits);
+  if (aUsed != bUsed)
+    return aUsed > bUsed ? 1 : -1;
+  return mpCompare(a, b, aUsed);
+}
+
+// mpDivideRecursive whose products take their roots from `tables` (may be
+// null; room for products of udigits + udigits / 2 + 3 digits).
+int mpDivideRecursiveWithTables(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
+                                const Digit *v, std::uint32_t vdigits, const MpNttTables *tables);
 
 // Subtracts q * v from the (n+1)-digit value (top, w[n-1], ..., w[0]); w gets
 // the low n digits, the top digit of the difference mod 2^32 is returned.
@@ -239,7 +256,7 @@ int mpDivideByReciprocalWithTables(Digit *q, Digit *r, const Digit *u, std::uint
                                    const MpNttTables *tables);
 
 // ---------------------------------------------------------------------------
-// Decimal conversion methods (mp_conv.cpp, mp_conv_write.cpp). Divide and
+// Decimal conversion methods (arith/conv/). Divide and
 // conquer by the powers 10^(9*2^k), with base-10^9 leaves; same results and
 // contracts as the byte-string conversions, which stay the path for small
 // values and the reference of the tests.
@@ -249,20 +266,20 @@ int mpDivideByReciprocalWithTables(Digit *q, Digit *r, const Digit *u, std::uint
 // textmax-1 first, then the leading min(len, textmax-1) digits and a
 // terminator after them; zero is "0". Returns len, the full number of
 // decimal digits (1 for zero), whatever textmax is. text may be null.
-std::uint32_t mpToDecimalTextFast(const Digit *a, std::uint32_t ndigits, char *text,
-                                  std::uint32_t textmax);
+std::uint32_t mpToDecimalTextRecursive(const Digit *a, std::uint32_t ndigits, char *text,
+                                       std::uint32_t textmax);
 
 // mpPrintDecimal's output (prefix, the decimal value, suffix, each through
 // printf "%s"), converting once into a buffer sized from the digit count.
-void mpPrintDecimalFast(const char *prefix, const Digit *a, std::uint32_t ndigits,
-                        const char *suffix);
+void mpPrintDecimalRecursive(const char *prefix, const Digit *a, std::uint32_t ndigits,
+                             const char *suffix);
 
 // mpFromDecimalText's contract: a = the value of the digits after the blanks,
 // mod 2^(32*ndigits), digits above it zero; *end (if end is given) = first
 // character after the digits, or text when none was read. Returns 0 when no
 // digit was read, else mpDecimalTextCount(text, end of the digits, ndigits).
-std::uint32_t mpFromDecimalTextFast(Digit *a, std::uint32_t ndigits, const char *text,
-                                    const char **end);
+std::uint32_t mpFromDecimalTextRecursive(Digit *a, std::uint32_t ndigits, const char *text,
+                                         const char **end);
 
 // The byte-string conversions (mp_conv.cpp), with exactly the contracts of
 // mpToDecimalText and mpFromDecimalText: the path for small values behind

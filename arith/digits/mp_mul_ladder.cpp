@@ -62,7 +62,7 @@
 // The square's two measured again (taskset -c 6) after the kernels for
 // short operands and the squares in runs of 32 digits.
 // Where SSE2 is the best build (x86 without AVX2 and FMA), measured on the
-// same machine with mpNttBestLanes forced to SSE2 (taskset -c 8 and 9):
+// same machine with mpBestLanes forced to SSE2 (taskset -c 8 and 9):
 //   doubles over mpMultiply        from 8 digits (twice as fast at 16;
 //                                  mpMultiply 14 to 30 % ahead at 6 and 7)
 //   the square on doubles over the product on doubles from 52 digits
@@ -124,21 +124,21 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
   // is the base case, and the next rung takes over from it at its own
   // cutoffs. The base's and the transform's cutoffs depend on the build:
   // the SSE2 transform takes four times as long as the AVX2 one.
-  const MpNttLanes best = mpNttBestLanes();
-  const bool lanes = best != mpNttPortable;
+  const MpLanes best = mpBestLanes();
+  const bool lanes = best != mpLanesPortable;
   const std::uint32_t doubleBase =
-      best == mpNttSse2 ? mpSse2DoubleSchoolbookCutoff : mpDoubleSchoolbookCutoff;
+      best == mpLanesSse2 ? mpSse2DoubleSchoolbookCutoff : mpDoubleSchoolbookCutoff;
   const bool onDoubles = lanes && vdigits >= doubleBase;
-  const std::uint32_t nttCutoff = best == mpNttSse2 ? mpSse2NttCutoff : mpNttCutoff;
+  const std::uint32_t nttCutoff = best == mpLanesSse2 ? mpSse2NttCutoff : mpNttCutoff;
   const std::uint32_t squareNttCutoff =
-      best == mpNttSse2 ? mpSse2SquareNttCutoff : mpSquareNttCutoff;
+      best == mpLanesSse2 ? mpSse2SquareNttCutoff : mpSquareNttCutoff;
   // Squares climb the same ladder in the same order as products: the
   // transform is tested before Toom-3, so that each cutoff alone decides
   // where its method starts.
   if (square) {
     if (udigits < (lanes ? mpDoubleSquareKaratsubaCutoff : mpSquareKaratsubaCutoff)) {
       if (!onDoubles || udigits > mpDoubleProductMaxDigits ||
-          (best == mpNttSse2 && udigits < mpSse2DoubleSquareBaseCutoff))
+          (best == mpLanesSse2 && udigits < mpSse2DoubleSquareBaseCutoff))
         return mpProductSquareSchoolbook;
       return udigits >= mpDoubleSquareCutoff ? mpProductDoubleSquare : mpProductDoubleSchoolbook;
     }
@@ -537,12 +537,12 @@ void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const D
       break;
     case mpProductNtt:
     case mpProductSquareNtt:
-      mpNttProductWithLanes(w, u, udigits, v, vdigits, mpNttBestLanes(), tables);
+      mpNttProductWithLanes(w, u, udigits, v, vdigits, mpBestLanes(), tables);
       break;
     case mpProductNttWrapped:
     case mpProductSquareNttWrapped:
       if (!wrappedProduct(w, u, udigits, v, vdigits, wrapLength(udigits, vdigits), tables))
-        mpNttProductWithLanes(w, u, udigits, v, vdigits, mpNttBestLanes(), tables);
+        mpNttProductWithLanes(w, u, udigits, v, vdigits, mpBestLanes(), tables);
       break;
     case mpProductSquareSchoolbook:
       squareSchoolbook(w, u, udigits);
@@ -575,9 +575,9 @@ void mpProductWithTables(Digit *w, const Digit *u, std::uint32_t udigits, const 
       assert(mpDisjoint(w, udigits + vdigits, u, udigits) &&
              mpDisjoint(w, udigits + vdigits, v, vdigits));
       if (method == mpProductDoubleSquare) {
-        mpDoubleSquareWithLanes(w, u, udigits, mpNttBestLanes());
+        mpDoubleSquareWithLanes(w, u, udigits, mpBestLanes());
       } else {
-        mpDoubleProductWithLanes(w, u, udigits, v, vdigits, mpNttBestLanes());
+        mpDoubleProductWithLanes(w, u, udigits, v, vdigits, mpBestLanes());
       }
       return;
     }

@@ -1,46 +1,46 @@
 // Builds the loops of one file once per lane type (see
-// arith/ntt/mp_ntt_arith.h): with ntt::PortableLanes in namespace
-// portable, and on x86 with ntt::Sse2Lanes in namespace sse2 and with
-// ntt::Avx2Lanes in namespace avx2, for AVX2 and FMA. Define
+// arith/lanes/mp_lanes.h): with simd::PortableLanes in namespace
+// portable, and on x86 with simd::Sse2Lanes in namespace sse2 and with
+// simd::Avx2Lanes in namespace avx2, for AVX2 and FMA. Define
 // PERMULEX_LANES_FILE as the file's name, then include this header; it may
 // be included once per file of loops, so it has no include guard.
 //
 // PERMULEX_LANES_RUN(lanes, call) runs `call` (a function of the file's
-// loops, with its arguments) in the build `lanes` names (an MpNttLanes
+// loops, with its arguments) in the build `lanes` names (an MpLanes
 // value): the one place where a lane choice becomes a build. Off x86 every
 // choice is the portable build.
 #include "arith/digits/mp_internal.h"
-#include "arith/ntt/mp_ntt_arith.h"
+#include "arith/lanes/mp_lanes.h"
 
 namespace {
 namespace portable {
-typedef ntt::PortableLanes L;
+typedef simd::PortableLanes L;
 using ntt::Field;
 #include PERMULEX_LANES_FILE
 }  // namespace portable
 }  // namespace
 
-#if PERMULEX_NTT_X86
+#if PERMULEX_LANES_X86
 namespace {
 namespace sse2 {
-typedef ntt::Sse2Lanes L;
+typedef simd::Sse2Lanes L;
 using ntt::Field;
 #include PERMULEX_LANES_FILE
 }  // namespace sse2
 }  // namespace
 
-PERMULEX_NTT_AVX2_BEGIN
+PERMULEX_AVX2_BEGIN
 namespace {
 namespace avx2 {
-typedef ntt::Avx2Lanes L;
+typedef simd::Avx2Lanes L;
 using ntt::Field;
 #include PERMULEX_LANES_FILE
 }  // namespace avx2
 }  // namespace
-PERMULEX_NTT_AVX2_END
+PERMULEX_AVX2_END
 
 #define PERMULEX_LANES_RUN(lanes, call) \
-  ((lanes) == mpNttAvx2 ? avx2::call : (lanes) == mpNttSse2 ? sse2::call : portable::call)
+  ((lanes) == mpLanesAvx2 ? avx2::call : (lanes) == mpLanesSse2 ? sse2::call : portable::call)
 #else
 #define PERMULEX_LANES_RUN(lanes, call) ((void)(lanes), portable::call)
 #endif

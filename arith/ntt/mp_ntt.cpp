@@ -25,35 +25,6 @@
 
 const std::uint32_t mpNttMaxDigits = 1u << 22;
 
-bool mpNttRuns(MpNttLanes lanes) {
-  switch (lanes) {
-    case mpNttPortable:
-      return true;
-    case mpNttSse2:
-      return PERMULEX_NTT_X86 != 0;
-    case mpNttAvx2:
-#if PERMULEX_NTT_X86
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-      return false;
-#endif
-  }
-  return false;
-}
-
-// Two SSE2 lanes take about half the portable build's time for the same
-// digits (bench_digits, BM_mpNttProductLanes, taskset -c 8,9, AMD EPYC,
-// g++ 12 -O3: 0.58, 0.55 and 0.48 of it at 10^4, 10^5 and 10^6 decimal
-// digits), so they replace it wherever they run; the portable build stays
-// for other processors and as the reference of the tests.
-MpNttLanes mpNttBestLanes() {
-  if (mpNttRuns(mpNttAvx2))
-    return mpNttAvx2;
-  if (mpNttRuns(mpNttSse2))
-    return mpNttSse2;
-  return mpNttPortable;
-}
-
 namespace {
 
 // 1/n mod p for a plan's length: (1/2)^k for m = 2^k, times 1/3 for a
@@ -137,7 +108,7 @@ std::uint32_t transformedDoubles(const ntt::Plan &plan, bool ownRoots) {
 // points t at arrays made so before.
 void transformOperand(Transformed *t, double *base, const ntt::Plan &plan,
                       const MpNttTables *tables, const Digit *v, std::uint32_t vdigits, bool build,
-                      MpNttLanes lanes) {
+                      MpLanes lanes) {
   const bool shared = sharedRoots(t->roots, plan, tables);
   for (int k = 0; k < ntt::primeCount; ++k) {
     const ntt::Field f = ntt::field(ntt::primes[k]);
@@ -176,7 +147,7 @@ void transformOperand(Transformed *t, double *base, const ntt::Plan &plan,
 // less in memory.
 void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_t coefficients,
                   const Digit *u, std::uint32_t udigits, const Transformed &t, const Digit *v,
-                  std::uint32_t vdigits, double *table, bool wAsOther, MpNttLanes lanes) {
+                  std::uint32_t vdigits, double *table, bool wAsOther, MpLanes lanes) {
   bool prepared = t.residue[0] != nullptr;
   bool square = !prepared && u == v && udigits == vdigits;
   const std::uint32_t n = plan.points;
@@ -227,7 +198,7 @@ void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uin
 // w holds v's transform where it has the room and the alignment for it.
 void convolve(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_t coefficients,
               const Digit *u, std::uint32_t udigits, const Digit *v, std::uint32_t vdigits,
-              const MpNttTables *tables, MpNttLanes lanes) {
+              const MpNttTables *tables, MpLanes lanes) {
   Transformed t = {};
   std::uint32_t doubles = 0;
   Digit *store = nullptr;
@@ -256,7 +227,7 @@ void foldTop(Digit *w, std::uint32_t n) {
 }  // namespace
 
 void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                           std::uint32_t vdigits, MpNttLanes lanes, const MpNttTables *tables) {
+                           std::uint32_t vdigits, MpLanes lanes, const MpNttTables *tables) {
   assert(udigits <= mpNttMaxDigits && vdigits <= mpNttMaxDigits - udigits);
   std::uint32_t total = udigits + vdigits;
   assert(mpDisjoint(w, total, u, udigits) && mpDisjoint(w, total, v, vdigits));
@@ -270,7 +241,7 @@ void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, cons
 
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                   std::uint32_t vdigits) {
-  mpNttProductWithLanes(w, u, udigits, v, vdigits, mpNttBestLanes(), nullptr);
+  mpNttProductWithLanes(w, u, udigits, v, vdigits, mpBestLanes(), nullptr);
 }
 
 std::uint32_t mpNttCyclicLength(std::uint32_t total) {
@@ -296,7 +267,7 @@ void mpNttCyclicProduct(Digit *w, std::uint32_t n, const Digit *u, std::uint32_t
     return;
   }
   const ntt::Plan plan = planFor(n / 2);
-  convolve(w, n + 4, plan, plan.points, u, udigits, v, vdigits, tables, mpNttBestLanes());
+  convolve(w, n + 4, plan, plan.points, u, udigits, v, vdigits, tables, mpBestLanes());
   foldTop(w, n);
 }
 
@@ -316,7 +287,7 @@ void mpNttPrepare(MpNttPrepared *prepared, std::uint32_t points, const Digit *v,
   prepared->storeDigits = 2 * transformedDoubles(plan, ownRoots);
   prepared->store = mpAlloc(prepared->storeDigits);
   transformOperand(&t, reinterpret_cast<double *>(prepared->store), plan, tables, v, vdigits, true,
-                   mpNttBestLanes());
+                   mpBestLanes());
 }
 
 void mpNttPreparedFree(MpNttPrepared *prepared) {
@@ -333,9 +304,9 @@ void convolvePrepared(Digit *w, std::uint32_t total, std::uint32_t coefficients,
   const ntt::Plan plan = planFor(v->points);
   Transformed t;
   transformOperand(&t, reinterpret_cast<double *>(v->store), plan, v->tables, nullptr, 0, false,
-                   mpNttBestLanes());
+                   mpBestLanes());
   convolveWith(w, total, plan, coefficients, u, udigits, t, nullptr, 0, nullptr, false,
-               mpNttBestLanes());
+               mpBestLanes());
 }
 
 }  // namespace
@@ -389,7 +360,7 @@ void mpNttTablesMake(MpNttTables *tables, std::uint32_t digits) {
     ntt::Roots roots;
     roots.roots = base + k * (m + m / 2);
     roots.cubes = roots.roots + m;
-    ntt::buildRoots(&roots, plan, ntt::field(ntt::primes[k]), mpNttBestLanes());
+    ntt::buildRoots(&roots, plan, ntt::field(ntt::primes[k]), mpBestLanes());
   }
 }
 

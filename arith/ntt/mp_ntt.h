@@ -1,11 +1,15 @@
-// The parts of the transform product (mpNttProduct), between its files:
-//   mp_ntt_arith.h       arithmetic modulo the primes, with its bounds
-//   mp_ntt_transform.cpp root tables, the transforms, pointwise products
-//   mp_ntt_recombine.cpp the Chinese remainder step into digits
-//   mp_ntt.cpp           lengths, memory, and the product itself
+// The three-prime transform (arith/ntt/): the parts of the transform
+// product (mpNttProduct), between its files:
+//   mp_ntt_arith.h          arithmetic modulo the primes, with its bounds
+//   mp_ntt_transform.cpp    root tables, the transforms, pointwise products,
+//     mp_ntt_transform.inc  with their loops over a lane type
+//   mp_ntt_recombine.cpp    the Chinese remainder step into digits,
+//     mp_ntt_recombine.inc  with its loops over a lane type
+//   mp_ntt.cpp              lengths, memory, and the product itself
+// The lane types and the per-build compile header are arith/lanes/.
 // Internal to those files.
-#ifndef PERMULEX_ARITH_DIGITS_MP_NTT_H
-#define PERMULEX_ARITH_DIGITS_MP_NTT_H
+#ifndef PERMULEX_ARITH_NTT_MP_NTT_H
+#define PERMULEX_ARITH_NTT_MP_NTT_H
 
 #include <cstdint>
 
@@ -42,25 +46,25 @@ void planRoots(Roots *roots, const Plan &plan, const Field &f);
 // Fills roots.roots (room for plan.m doubles), roots.cubes (plan.m / 2)
 // and the two roots. The tables depend on the prime and on h and q alone,
 // so those of m points are the prefixes of those of any larger m.
-void buildRoots(Roots *roots, const Plan &plan, const Field &f, MpNttLanes lanes);
+void buildRoots(Roots *roots, const Plan &plan, const Field &f, MpLanes lanes);
 
 // a[0..points) = the pairs of digits of u (udigits digits, two per point,
 // zero above) reduced mod p.
 void loadResidues(double *a, const Plan &plan, const Digit *u, std::uint32_t udigits,
-                  const Field &f, MpNttLanes lanes);
+                  const Field &f, MpLanes lanes);
 
 // The forward transform in place: natural order in, an order of the
 // transform's own out (bit-reversed within the radix-3 blocks).
-void forward(double *a, const Plan &plan, const Roots &roots, const Field &f, MpNttLanes lanes);
+void forward(double *a, const Plan &plan, const Roots &roots, const Field &f, MpLanes lanes);
 
 // The transpose of forward with the same roots. Applied to the pointwise
 // products of two forward transforms it gives points * c[(points - i) mod
 // points] at position i, c the cyclic convolution.
-void backward(double *a, const Plan &plan, const Roots &roots, const Field &f, MpNttLanes lanes);
+void backward(double *a, const Plan &plan, const Roots &roots, const Field &f, MpLanes lanes);
 
 // a[i] = a[i] * b[i] * scale mod p for i < points (b may be a).
 void pointwise(double *a, const double *b, const Plan &plan, double scale, const Field &f,
-               MpNttLanes lanes);
+               MpLanes lanes);
 
 // w[0..total) = sum over i of c[i] * 2^(64 i), where c[i] < p0*p1*p2 is the
 // integer whose residues (in (-p, p)) are residue[k][(points - i) mod
@@ -68,7 +72,7 @@ void pointwise(double *a, const double *b, const Plan &plan, double scale, const
 // 2^(32 total). Each residue array has room for points + 1 doubles; the
 // last is overwritten.
 void recombine(Digit *w, std::uint32_t total, double *const residue[primeCount],
-               std::uint32_t points, std::uint32_t coefficients, MpNttLanes lanes);
+               std::uint32_t points, std::uint32_t coefficients, MpLanes lanes);
 
 }  // namespace ntt
 

@@ -106,7 +106,7 @@ const std::uint32_t blockCoefficients = 256;
 // doubles are the same.
 void coefficientsBlock(const double *const residue[3], std::uint32_t points,
                        std::uint32_t coefficients, std::uint32_t first, std::uint32_t count,
-                       double *const e[5], const Garner &g, MpNttLanes lanes) {
+                       double *const e[5], const Garner &g, MpLanes lanes) {
   std::uint32_t real = 0;
   if (first < coefficients)
     real = coefficients - first < count ? coefficients - first : count;
@@ -122,14 +122,14 @@ void coefficientsBlock(const double *const residue[3], std::uint32_t points,
 }
 
 void digitPairsBlock(const double *const e[5], std::uint32_t count, Digit *out, double *bits,
-                     MpNttLanes lanes) {
+                     MpLanes lanes) {
   PERMULEX_LANES_RUN(lanes, digitPairs(e, count, out, bits));
 }
 
 }  // namespace
 
 void ntt::recombine(Digit *w, std::uint32_t total, double *const residue[primeCount],
-                    std::uint32_t points, std::uint32_t coefficients, MpNttLanes lanes) {
+                    std::uint32_t points, std::uint32_t coefficients, MpLanes lanes) {
   for (int k = 0; k < primeCount; ++k)
     residue[k][points] = residue[k][0];
   constexpr Garner g = garnerConstants();

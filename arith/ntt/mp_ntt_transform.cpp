@@ -22,7 +22,7 @@
 #define PERMULEX_LANES_FILE "arith/ntt/mp_ntt_transform.inc"
 #include "arith/lanes/mp_lanes_build.h"
 
-// Each entry point runs the build the caller chose (one that mpNttRuns).
+// Each entry point runs the build the caller chose (one that mpLanesAvailable reports).
 
 namespace {
 
@@ -63,28 +63,26 @@ void ntt::planRoots(Roots *roots, const Plan &plan, const Field &f) {
   }
 }
 
-void ntt::buildRoots(Roots *roots, const Plan &plan, const Field &f, MpNttLanes lanes) {
+void ntt::buildRoots(Roots *roots, const Plan &plan, const Field &f, MpLanes lanes) {
   planRoots(roots, plan, f);
   const double wm = rootsOf[f.index].power2[log2Of(plan.m)];
   PERMULEX_LANES_RUN(lanes, buildRootsFor(roots, plan, wm, f));
 }
 
 void ntt::loadResidues(double *a, const Plan &plan, const Digit *u, std::uint32_t udigits,
-                       const Field &f, MpNttLanes lanes) {
+                       const Field &f, MpLanes lanes) {
   PERMULEX_LANES_RUN(lanes, loadResiduesFor(a, plan, u, udigits, f));
 }
 
-void ntt::forward(double *a, const Plan &plan, const Roots &roots, const Field &f,
-                  MpNttLanes lanes) {
+void ntt::forward(double *a, const Plan &plan, const Roots &roots, const Field &f, MpLanes lanes) {
   PERMULEX_LANES_RUN(lanes, forwardFor(a, plan, roots, f));
 }
 
-void ntt::backward(double *a, const Plan &plan, const Roots &roots, const Field &f,
-                   MpNttLanes lanes) {
+void ntt::backward(double *a, const Plan &plan, const Roots &roots, const Field &f, MpLanes lanes) {
   PERMULEX_LANES_RUN(lanes, backwardFor(a, plan, roots, f));
 }
 
 void ntt::pointwise(double *a, const double *b, const Plan &plan, double scale, const Field &f,
-                    MpNttLanes lanes) {
+                    MpLanes lanes) {
   PERMULEX_LANES_RUN(lanes, pointwiseFor(a, b, plan, scale, f));
 }

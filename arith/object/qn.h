@@ -32,7 +32,7 @@
 //   conversions (mpFromDecimalText, mpToDecimalText, mpPrintDecimal) to read
 //   and write values. The rest of mp.h is the digit layer beneath them,
 //   usable on arrays a program manages itself; its functions of one
-//   algorithm (mpDivideFast and the like) are what the size-chosen
+//   algorithm (mpDivideRecursive and the like) are what the size-chosen
 //   operations (mpProduct, and qnMultiply and qnDivide here) pick from, and
 //   a program rarely needs them directly.
 #ifndef PERMULEX_ARITH_OBJECT_QN_H

@@ -104,11 +104,11 @@ int qnDivide(QnInt *q, QnInt *r, QnInt *u, QnInt *v) {
   std::uint32_t divisorDigits = mpSignificantDigits(v->digits, v->ndigits);
   std::uint32_t dividendDigits = mpSignificantDigits(u->digits, n);
   switch (mpChooseDivision(dividendDigits, divisorDigits)) {
-    case mpDivideKnuth:
+    case mpDivisionKnuth:
       mpDivide(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
       break;
-    case mpDivideRecursive:
-      mpDivideFast(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
+    case mpDivisionRecursive:
+      mpDivideRecursive(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
       break;
   }
   qnTrim(q, n);

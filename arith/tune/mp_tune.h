@@ -14,8 +14,8 @@
 //   taskset -c 1 build/calibrate/bench/calibrate <name>
 // prints, for the sizes around the cutoff, the time of the method below it
 // and of the method above it on random operands, and the crossover.
-#ifndef PERMULEX_ARITH_DIGITS_MP_TUNE_H
-#define PERMULEX_ARITH_DIGITS_MP_TUNE_H
+#ifndef PERMULEX_ARITH_TUNE_MP_TUNE_H
+#define PERMULEX_ARITH_TUNE_MP_TUNE_H
 
 #include <cstdint>
 
@@ -30,13 +30,13 @@
   /* The transform over Toom-3 (with the AVX2 lanes, and off x86).             */                  \
   /* calibrate mpNttCutoff                                                     */                  \
   X(mpNttCutoff, 110)                                                                              \
-  /* The same where SSE2 is the best build (mpNttBestLanes), whose             */                  \
+  /* The same where SSE2 is the best build (mpBestLanes), whose             */                  \
   /* transform takes about four times as long: measured with the lanes         */                  \
   /* forced to SSE2 (ahead from 723, 4 % behind on the step at 1078).          */                  \
   /* calibrate mpSse2NttCutoff                                                 */                  \
   X(mpSse2NttCutoff, 720)                                                                          \
   /* With lanes on doubles (four FMA lanes or two SSE2 lanes,                  */                  \
-  /* mpNttBestLanes): the schoolbook product on doubles over mpMultiply        */                  \
+  /* mpBestLanes): the schoolbook product on doubles over mpMultiply        */                  \
   /* from this many digits of the shorter operand, for a longer one of at      */                  \
   /* most mpDoubleProductMaxDigits (256) digits. With AVX2 ahead from 2 for    */                  \
   /* every u of 2 to 256 digits measured (0.27-0.92 of mpMultiply's rows).     */                  \
@@ -112,8 +112,8 @@
   /* iteration. Values below 3 act as 3. calibrate mpReciprocalBaseCutoff    */                    \
   X(mpReciprocalBaseCutoff, 48)                                                                    \
   /* Writing decimal (mpChooseWriting). Unit: significant digits of the value */                   \
-  /* from which divide and conquer is taken. calibrate mpToDecimalFastCutoff  */                   \
-  X(mpToDecimalFastCutoff, 3)                                                                      \
+  /* from which divide and conquer is taken. calibrate mpToDecimalRecursiveCutoff  */                   \
+  X(mpToDecimalRecursiveCutoff, 3)                                                                      \
   /* Unit: digits of a node written by repeated division by 10^9.            */                    \
   /* calibrate mpToDecimalLeafDigits                                          */                   \
   X(mpToDecimalLeafDigits, 32)                                                                     \
@@ -127,8 +127,8 @@
   X(mpToDecimalWrapCutoff, 28)                                                                     \
   /* Reading decimal (mpChooseReading). Unit: decimal characters of the       */                   \
   /* literal from which divide and conquer is taken.                          */                   \
-  /* calibrate mpFromDecimalFastCutoff                                        */                   \
-  X(mpFromDecimalFastCutoff, 30)                                                                   \
+  /* calibrate mpFromDecimalRecursiveCutoff                                        */                   \
+  X(mpFromDecimalRecursiveCutoff, 30)                                                                   \
   /* Unit: characters of a run read nine at a time.                           */                   \
   /* calibrate mpFromDecimalLeafChars                                         */                   \
   X(mpFromDecimalLeafChars, 360)                                                                   \

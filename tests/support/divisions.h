@@ -1,0 +1,41 @@
+// Helpers of the division tests: a quotient and remainder with the status,
+// and their check against GMP.
+#ifndef PERMULEX_TESTS_SUPPORT_DIVISIONS_H
+#define PERMULEX_TESTS_SUPPORT_DIVISIONS_H
+
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "arith/digits/mp.h"
+#include "tests/support/test_support.h"
+
+namespace testing_support {
+
+struct DivisionResult {
+  int status;
+  std::vector<Digit> q;
+  std::vector<Digit> r;
+};
+
+// q and r as GMP computes them, over u's digit count.
+inline void expectGmpResult(const DivisionResult &got, const std::vector<Digit> &u,
+                            const std::vector<Digit> &v) {
+  mpz_t zu, zv, zq, zr;
+  mpz_inits(zu, zv, zq, zr, nullptr);
+  toMpz(zu, u);
+  toMpz(zv, v);
+  ASSERT_NE(mpz_sgn(zv), 0);
+  mpz_tdiv_qr(zq, zr, zu, zv);
+  std::uint32_t room = static_cast<std::uint32_t>(got.q.size());
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.q, fromMpz(zq, room));
+  EXPECT_EQ(got.r, fromMpz(zr, room));
+  mpz_clears(zu, zv, zq, zr, nullptr);
+}
+
+}  // namespace testing_support
+
+#endif
