@@ -1,5 +1,5 @@
 // The calibration program: for each cutoff of arith/tune/mp_tune.h and
-// eval/eval_tune.h, times the method taken just below the cutoff against
+// arith/tune/qn_combinatorics_tune.h, times the method taken just below the cutoff against
 // the method taken just above it, on random operands over a range of sizes
 // around the shipped value, and prints the crossover, so that the cutoffs
 // can be measured again on a new machine.
@@ -37,8 +37,8 @@
 #include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
 #include "arith/tune/mp_tune.h"
+#include "arith/tune/qn_combinatorics_tune.h"
 #include "eval/eval.h"
-#include "eval/eval_tune.h"
 
 #ifndef PERMULEX_TUNABLE
 #error \
@@ -170,7 +170,7 @@ const Entry kEntries[] = {
 static_assert(sizeof kEntries / sizeof kEntries[0] ==
                   0 PERMULEX_MP_TUNABLES(PERMULEX_COUNT_TUNABLE)
                       PERMULEX_EVAL_TUNABLES(PERMULEX_COUNT_TUNABLE),
-              "a cutoff of mp_tune.h or eval_tune.h without a calibration entry");
+              "a cutoff of mp_tune.h or qn_combinatorics_tune.h without a calibration entry");
 #undef PERMULEX_COUNT_TUNABLE
 
 // opWrapped's cyclic length, and the digits of each of its operands at

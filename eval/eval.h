@@ -15,8 +15,8 @@
 #ifndef PERMULEX_EVAL_EVAL_H
 #define PERMULEX_EVAL_EVAL_H
 
+#include "arith/combinatorics/qn_combinatorics.h"
 #include "arith/object/qn.h"
-#include "eval/eval_tune.h"
 
 // How deep parenthesised expressions may nest. Each '(' costs a term, a
 // factor and an expression frame, measured with -fstack-usage at 176 bytes
@@ -75,53 +75,5 @@ int parseFunction(const char **cursor, QnInt **result);
 // whatever follows it, and its count is trimmed to the significant digits.
 // At most one character after the literal is read.
 int parseNumber(const char **cursor, QnInt **result);
-
-// result = (m+1) * (m+2) * ... * n, 1 when n = m. Requires n >= m and a
-// result distinct from n and m.
-void productRange(QnInt *result, QnInt *n, QnInt *m);
-
-// result = n!; status 1 (result zero) when n < 0. factorialBySwing from
-// n = factorialSwingCutoff on, productRange below it.
-int calcFactorial(QnInt *result, int n);
-
-// result = n choose k; status 1 (result zero) when k > n or k < 0.
-int calcBinomial(QnInt *result, int n, int k);
-
-// result = n! / (n-k)!; status 1 (result zero) when k > n or k < 0.
-int calcPermutations(QnInt *result, int n, int k);
-
-// ---------------------------------------------------------------------------
-// Fast combinatorics (combinatorics_fast.cpp). Each gives the value of the
-// running product with the same count (trimmed; 1 for an empty product) and
-// overwrites result whatever it held. They require 0 <= k <= n; their work
-// arrays are wiped before release.
-// ---------------------------------------------------------------------------
-
-// The cutoffs of calcFactorial, calcPermutations and calcBinomial are listed in
-// eval/eval_tune.h (how each was measured: combinatorics_fast.cpp).
-
-// result = n! as 2^(n - popcount(n)) times its odd part, the odd part by the
-// prime swing: odd(m) = odd(floor(m/2))^2 * oddswing(m). Allocates n/16
-// bytes for the sieve.
-void factorialBySwing(QnInt *result, int n);
-
-// result = (n-k+1) * ... * n by a balanced product tree of the odd parts
-// of the factors, shifted by their factors 2.
-void permutationsByTree(QnInt *result, int n, int k);
-
-// result = (n-k+1) * ... * n as the product of p^e over the primes p <= n,
-// e the number of multiples of p, p^2, ... among the factors: the primes
-// whose e has bit i set multiplied by a product tree, and the layers
-// combined from the highest bit down by squaring. Allocates n/16 bytes for
-// the sieve.
-void permutationsByPrimes(QnInt *result, int n, int k);
-
-// result = n choose k as the product of p^e over the primes p <= n, e from
-// Legendre's formula. Allocates n/16 bytes for the sieve.
-void binomialByPrimes(QnInt *result, int n, int k);
-
-// result = n choose k as the exact quotient (n-s+1) * ... * n / s!, both by
-// balanced product trees, s the smaller of k and n - k.
-void binomialByQuotient(QnInt *result, int n, int k);
 
 #endif

@@ -140,7 +140,7 @@
 // clang-format on
 
 // The two forms of a tunable, for this list and for the evaluator's
-// (eval/eval_tune.h).
+// (arith/tune/qn_combinatorics_tune.h).
 #ifdef PERMULEX_TUNABLE
 #define PERMULEX_DECLARE_TUNABLE(name, value) extern std::uint32_t name;
 #define PERMULEX_DEFINE_TUNABLE(name, value) std::uint32_t name = value;

@@ -1,6 +1,6 @@
 // Scoped save and restore of every cutoff, for tests and fuzz targets that
 // lower them. A TunableGuard saves all the tunables of arith/tune/mp_tune.h
-// and eval/eval_tune.h when it is made and puts every one back when it goes
+// and arith/tune/qn_combinatorics_tune.h when it is made and puts every one back when it goes
 // out of scope, so a test may set any cutoff it likes and the next test
 // sees the shipped values. Header-only, for the fuzz targets as well.
 #ifndef PERMULEX_TESTS_SUPPORT_TUNABLE_GUARD_H
@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "arith/tune/mp_tune.h"
-#include "eval/eval_tune.h"
+#include "arith/tune/qn_combinatorics_tune.h"
 
 #ifndef PERMULEX_TUNABLE
 #error "Tests lower cutoffs: build them with PERMULEX_TUNABLE (-DPERMULEX_TUNABLE=ON)."

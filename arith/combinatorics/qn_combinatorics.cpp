@@ -6,13 +6,13 @@
 // one-digit factor per step, the binomial dividing exactly by i + 1 after
 // the i-th step, which keeps the running value at the size of C(n, i + 1)
 // instead of n! / (n - i - 1)!. Each function chooses by size between its
-// reference path and the fast paths of combinatorics_fast.cpp (the prime
+// reference path and the fast paths of qn_combinatorics_methods.cpp (the prime
 // swing, products of prime powers, product trees), which give the same
-// value and count; the cutoffs are in eval_tune.h.
+// value and count; the cutoffs are in arith/tune/qn_combinatorics_tune.h.
 //
 // Every work object is made here with qnNew and released (wiped) with qnFree
 // before the function returns.
-#include "eval/eval.h"
+#include "arith/combinatorics/qn_combinatorics.h"
 
 namespace {
 

@@ -39,9 +39,9 @@
 //
 // The primes come from one sieve of Eratosthenes over the odd numbers.
 // Work arrays come from mpAlloc and go back through mpFree (wiped).
-#include "eval/eval.h"
+#include "arith/combinatorics/qn_combinatorics.h"
 
-// The cutoffs (eval/eval_tune.h; taskset -c 1
+// The cutoffs (arith/tune/qn_combinatorics_tune.h; taskset -c 1
 // build/calibrate/bench/calibrate <name> measures each again, after
 // cmake --workflow --preset calibrate). permutationsTreeCutoff and
 // binomialFastCutoff count steps of the running product: k for

@@ -1,11 +1,11 @@
 // The size cutoffs of the combinatorial functions, each listed once, by the
 // mechanism of the digit layer's list (arith/tune/mp_tune.h): constants
-// in the shipped program, variables (eval_tune.cpp) in the test, sanitizer,
+// in the shipped program, variables (qn_combinatorics_tune.cpp) in the test, sanitizer,
 // fuzz and calibration builds. Each entry's comment gives its unit and the
 // command that measures it (taskset -c 1 build/calibrate/bench/calibrate
 // <name>, after cmake --workflow --preset calibrate).
-#ifndef PERMULEX_EVAL_EVAL_TUNE_H
-#define PERMULEX_EVAL_EVAL_TUNE_H
+#ifndef PERMULEX_ARITH_TUNE_QN_COMBINATORICS_TUNE_H
+#define PERMULEX_ARITH_TUNE_QN_COMBINATORICS_TUNE_H
 
 #include "arith/tune/mp_tune.h"
 
