@@ -40,7 +40,7 @@
 
 #include <cstdint>
 
-#include "arith/digits/mp.h"
+#include "../digits/mp.h"
 
 struct QnInt {
   Digit *digits;            // owned digit array, room for maxdigits digits
