@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "arith/combinatorics/qn_combinatorics.h"
 #include "arith/object/qn.h"
 #include "eval/eval.h"
 #include "tests/support/gmp_range.h"

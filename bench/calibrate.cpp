@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "arith/combinatorics/qn_combinatorics.h"
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"

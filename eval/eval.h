@@ -15,7 +15,6 @@
 #ifndef PERMULEX_EVAL_EVAL_H
 #define PERMULEX_EVAL_EVAL_H
 
-#include "arith/combinatorics/qn_combinatorics.h"
 #include "arith/object/qn.h"
 
 // How deep parenthesised expressions may nest. Each '(' costs a term, a
@@ -75,5 +74,18 @@ int parseFunction(const char **cursor, QnInt **result);
 // whatever follows it, and its count is trimmed to the significant digits.
 // At most one character after the literal is read.
 int parseNumber(const char **cursor, QnInt **result);
+
+// The combinatorial functions of the language (functions.cpp): the
+// library's qnFactorial, qnBinomial and qnPermutations for the evaluator's
+// int arguments, same values and counts.
+
+// result = n!; status 1 (result zero) when n < 0.
+int calcFactorial(QnInt *result, int n);
+
+// result = n choose k; status 1 (result zero) when k > n or k < 0.
+int calcBinomial(QnInt *result, int n, int k);
+
+// result = n! / (n-k)!; status 1 (result zero) when k > n or k < 0.
+int calcPermutations(QnInt *result, int n, int k);
 
 #endif

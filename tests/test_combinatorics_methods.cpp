@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "arith/combinatorics/qn_combinatorics.h"
 #include "eval/eval.h"
 #include "tests/support/gmp_range.h"
 #include "tests/support/test_support.h"

@@ -1,4 +1,4 @@
-// The combinatorial functions of the expression language.
+// The combinatorial functions: qnFactorial, qnBinomial and qnPermutations.
 //
 // The reference paths: factorial(n) as a balanced product tree over 1 .. n
 // (productRange), so the large multiplications see operands of similar
@@ -30,8 +30,8 @@ bool hasSmallValue(const QnInt *x, Digit c) {
 
 // The permutations' prime path pays where k^2 / n is at least
 // permutationsPrimesScale: ratio = floor(n / k) with ratio * scale <= k.
-// With ratio <= k < 2^31 and scale < 2^16 the product stays below 2^32
-// (ratio < 2^15 when k >= 2^16, ratio < 2^16 otherwise). Scale 0 takes it
+// With ratio <= k, n < 2^32 and scale < 2^16 the product stays below 2^32
+// (ratio <= n / k < 2^16 when k >= 2^16, ratio <= k < 2^16 otherwise). Scale 0 takes it
 // always.
 bool primesFitPermutations(std::uint32_t ratio, std::uint32_t k) {
   if (permutationsPrimesScale == 0)
@@ -78,19 +78,15 @@ void productRange(QnInt *result, QnInt *n, QnInt *m) {
   qnFree(&difference);
 }
 
-int calcFactorial(QnInt *result, int n) {
-  if (n < 0) {
-    qnSetZero(result);
-    return 1;
-  }
+int qnFactorial(QnInt *result, std::uint32_t n) {
   // Large n: the odd part by the prime swing, same value and count.
-  if (static_cast<std::uint32_t>(n) >= factorialSwingCutoff) {
+  if (n >= factorialSwingCutoff) {
     factorialBySwing(result, n);
     return 0;
   }
   QnInt *top = qnNew();
   QnInt *bottom = qnNew();
-  qnSetDigit(top, static_cast<Digit>(n));
+  qnSetDigit(top, n);
   qnSetZero(bottom);
   productRange(result, top, bottom);
   qnFree(&bottom);
@@ -98,18 +94,17 @@ int calcFactorial(QnInt *result, int n) {
   return 0;
 }
 
-int calcBinomial(QnInt *result, int n, int k) {
-  if (k > n || k < 0) {
+int qnBinomial(QnInt *result, std::uint32_t n, std::uint32_t k) {
+  if (k > n) {
     qnSetZero(result);
     return 1;
   }
   // Many steps: a product of prime powers, or, where the sieve up to n
   // would cost more than the product, an exact quotient of two product
   // trees; same value and count.
-  const std::uint32_t smaller = static_cast<std::uint32_t>(k > n - k ? n - k : k);
+  const std::uint32_t smaller = k > n - k ? n - k : k;
   if (smaller >= binomialFastCutoff && smaller != 0) {
-    if (static_cast<std::uint32_t>(n) <= binomialSieveLimit &&
-        static_cast<std::uint32_t>(n) / smaller <= binomialPrimesRatio) {
+    if (n <= binomialSieveLimit && n / smaller <= binomialPrimesRatio) {
       binomialByPrimes(result, n, k);
     } else {
       binomialByQuotient(result, n, k);
@@ -118,19 +113,19 @@ int calcBinomial(QnInt *result, int n, int k) {
   }
   QnInt *factor = qnNew();
   QnInt *top = qnNew();
-  qnSetDigit(top, static_cast<Digit>(n));
+  qnSetDigit(top, n);
 
   // C(n, k) = C(n, n - k): the smaller side needs fewer steps.
-  int steps = (k > n - k) ? n - k : k;
+  const std::uint32_t steps = smaller;
 
   qnSetDigit(result, 1);
-  for (int i = 0; i < steps; ++i) {
-    qnSubtractDigit(factor, top, static_cast<Digit>(i));
+  for (std::uint32_t i = 0; i < steps; ++i) {
+    qnSubtractDigit(factor, top, i);
     qnMultiplyAliasSafe(result, factor, result);
     // result now holds C(n, i) * (n - i) = C(n, i + 1) * (i + 1), so the
     // division by i + 1 is exact and its remainder (always 0) is dropped.
     std::uint32_t count = result->ndigits;
-    mpDivideDigit(result->digits, result->digits, static_cast<Digit>(i) + 1, count);
+    mpDivideDigit(result->digits, result->digits, i + 1, count);
     qnTrim(result, count);
   }
 
@@ -139,18 +134,17 @@ int calcBinomial(QnInt *result, int n, int k) {
   return 0;
 }
 
-int calcPermutations(QnInt *result, int n, int k) {
-  if (k > n || k < 0) {
+int qnPermutations(QnInt *result, std::uint32_t n, std::uint32_t k) {
+  if (k > n) {
     qnSetZero(result);
     return 1;
   }
   // Many steps: a product of prime powers, or, where the sieve up to n
   // would cost more than the product, a balanced product tree of the
   // factors; same value and count.
-  const std::uint32_t steps = static_cast<std::uint32_t>(k);
+  const std::uint32_t steps = k;
   if (steps >= permutationsTreeCutoff && steps != 0) {
-    if (static_cast<std::uint32_t>(n) <= permutationsSieveLimit &&
-        primesFitPermutations(static_cast<std::uint32_t>(n) / steps, steps)) {
+    if (n <= permutationsSieveLimit && primesFitPermutations(n / steps, steps)) {
       permutationsByPrimes(result, n, k);
     } else {
       permutationsByTree(result, n, k);
@@ -159,11 +153,11 @@ int calcPermutations(QnInt *result, int n, int k) {
   }
   QnInt *factor = qnNew();
   QnInt *top = qnNew();
-  qnSetDigit(top, static_cast<Digit>(n));
+  qnSetDigit(top, n);
   qnSetDigit(result, 1);
 
-  for (int i = 0; i < k; ++i) {
-    qnSubtractDigit(factor, top, static_cast<Digit>(i));
+  for (std::uint32_t i = 0; i < k; ++i) {
+    qnSubtractDigit(factor, top, i);
     qnMultiplyAliasSafe(result, factor, result);
   }
 

@@ -1,8 +1,9 @@
-// The combinatorial functions: factorial, binomial coefficients and
-// permutations, by running products and product trees of objects
-// (qn_combinatorics.cpp, the reference paths and the choice between them and
-// the fast paths) and by the sieve, the prime swing, products of prime
-// powers and product trees of packed digits (qn_combinatorics_methods.cpp).
+// The methods behind the library's combinatorial functions (qnFactorial,
+// qnBinomial and qnPermutations, declared in qn.h): running products and
+// product trees of objects (qn_combinatorics.cpp, the reference paths and
+// the choice between them and the fast paths), and the sieve, the prime
+// swing, products of prime powers and product trees of packed digits
+// (qn_combinatorics_methods.cpp). Internal: not installed.
 #ifndef PERMULEX_ARITH_COMBINATORICS_QN_COMBINATORICS_H
 #define PERMULEX_ARITH_COMBINATORICS_QN_COMBINATORICS_H
 
@@ -13,49 +14,39 @@
 // result distinct from n and m.
 void productRange(QnInt *result, QnInt *n, QnInt *m);
 
-// result = n!; status 1 (result zero) when n < 0. factorialBySwing from
-// n = factorialSwingCutoff on, productRange below it.
-int calcFactorial(QnInt *result, int n);
-
-// result = n choose k; status 1 (result zero) when k > n or k < 0.
-int calcBinomial(QnInt *result, int n, int k);
-
-// result = n! / (n-k)!; status 1 (result zero) when k > n or k < 0.
-int calcPermutations(QnInt *result, int n, int k);
-
 // ---------------------------------------------------------------------------
 // Fast combinatorics (qn_combinatorics_methods.cpp). Each gives the value of the
 // running product with the same count (trimmed; 1 for an empty product) and
-// overwrites result whatever it held. They require 0 <= k <= n; their work
+// overwrites result whatever it held. They require k <= n; their work
 // arrays are wiped before release.
 // ---------------------------------------------------------------------------
 
-// The cutoffs of calcFactorial, calcPermutations and calcBinomial are listed in
+// The cutoffs of qnFactorial, qnPermutations and qnBinomial are listed in
 // arith/tune/qn_combinatorics_tune.h (how each was measured:
 // qn_combinatorics_methods.cpp).
 
 // result = n! as 2^(n - popcount(n)) times its odd part, the odd part by the
 // prime swing: odd(m) = odd(floor(m/2))^2 * oddswing(m). Allocates n/16
 // bytes for the sieve.
-void factorialBySwing(QnInt *result, int n);
+void factorialBySwing(QnInt *result, std::uint32_t n);
 
 // result = (n-k+1) * ... * n by a balanced product tree of the odd parts
 // of the factors, shifted by their factors 2.
-void permutationsByTree(QnInt *result, int n, int k);
+void permutationsByTree(QnInt *result, std::uint32_t n, std::uint32_t k);
 
 // result = (n-k+1) * ... * n as the product of p^e over the primes p <= n,
 // e the number of multiples of p, p^2, ... among the factors: the primes
 // whose e has bit i set multiplied by a product tree, and the layers
 // combined from the highest bit down by squaring. Allocates n/16 bytes for
 // the sieve.
-void permutationsByPrimes(QnInt *result, int n, int k);
+void permutationsByPrimes(QnInt *result, std::uint32_t n, std::uint32_t k);
 
 // result = n choose k as the product of p^e over the primes p <= n, e from
 // Legendre's formula. Allocates n/16 bytes for the sieve.
-void binomialByPrimes(QnInt *result, int n, int k);
+void binomialByPrimes(QnInt *result, std::uint32_t n, std::uint32_t k);
 
 // result = n choose k as the exact quotient (n-s+1) * ... * n / s!, both by
 // balanced product trees, s the smaller of k and n - k.
-void binomialByQuotient(QnInt *result, int n, int k);
+void binomialByQuotient(QnInt *result, std::uint32_t n, std::uint32_t k);
 
 #endif

@@ -104,7 +104,7 @@ constexpr SievePattern makeSievePattern() {
 
 constexpr SievePattern sievePattern = makeSievePattern();
 
-// The odd primes up to limit (< 2^31). 32 numbers per word: limit/64 + 1
+// The odd primes up to limit (< 2^32). 32 numbers per word: limit/64 + 1
 // words.
 void newSieve(OddSieve *sieve, std::uint32_t limit) {
   const std::uint32_t last = limit / 2;  // bit index of the largest odd number <= limit
@@ -117,8 +117,8 @@ void newSieve(OddSieve *sieve, std::uint32_t limit) {
   // 3, 5 and 7 themselves are primes; 1 is not.
   w[0] = (w[0] & ~Digit{0xe}) | 1u;
   // The primes from 11 on, their odd multiples from p * p: index p*p/2 on,
-  // in steps of p. p <= limit / p keeps p * p below 2^31, and j + p stays
-  // below 2^31.
+  // in steps of p. p <= limit / p keeps p * p at most limit, and j + p
+  // stays below 2^31 + 2^16 (j <= last < 2^31, p < 2^16).
   for (std::uint32_t p = 11; p <= limit / p; p += 2) {
     std::uint32_t i = p / 2;
     if ((w[i / 32] >> (i % 32)) & 1u)
@@ -164,7 +164,8 @@ void startPrimes(PrimeCursor *cursor, const OddSieve *sieve, std::uint32_t bound
 // The next odd prime, or 0 after the last one at or below the bound.
 std::uint32_t nextPrime(PrimeCursor *cursor) {
   while (cursor->pending == 0) {
-    // The word's first number 64 w + 1; bound < 2^31, so w < 2^25.
+    // The word's first number 64 w + 1; bound < 2^32, so w < 2^26 and
+    // the word's last number 64 w + 63 < 2^32.
     if (cursor->word >= cursor->bound / 64)
       return 0;
     ++cursor->word;
@@ -238,7 +239,9 @@ void appendFactor(LeafList *list, Digit factor) {
     }
   }
   if (list->count == list->capacity) {
-    std::uint32_t capacity = list->capacity * 2;  // leaves < 2^30: one per factor <= n < 2^31
+    // Only lists of one leaf per prime grow, and there are fewer than 2^28
+    // primes below 2^32: no overflow.
+    std::uint32_t capacity = list->capacity * 2;
     Digit *leaves = mpAlloc(capacity);
     mpCopy(leaves, list->leaves, list->count);
     mpFree(list->leaves, list->capacity);
@@ -386,7 +389,9 @@ void storeProduct(QnInt *result, LeafList *list, std::uint32_t shift, const MpNt
 // whose number is returned.
 std::uint32_t appendOddParts(LeafList *list, std::uint32_t bottom, std::uint32_t top) {
   std::uint32_t twos = 0;
-  for (std::uint32_t f = bottom + 1; f <= top; ++f) {  // top < 2^31
+  // f runs up to top and stops there: top may be 2^32 - 1.
+  for (std::uint32_t f = bottom; f != top;) {
+    ++f;
     std::uint32_t z = static_cast<std::uint32_t>(__builtin_ctz(f));
     twos += z;
     appendFactor(list, f >> z);
@@ -410,7 +415,7 @@ void appendOddSwing(LeafList *list, const OddSieve *sieve, std::uint32_t m) {
     Digit power = 1;
     for (; q > 0; q /= p) {
       if (q & 1u)
-        power *= p;  // p^e, e at most the number of powers p^i <= m: p^e <= m < 2^31
+        power *= p;  // p^e, e at most the number of powers p^i <= m: p^e <= m < 2^32
     }
     if (power != 1)
       appendFactor(list, power);
@@ -493,7 +498,12 @@ void squareTimes(Number *x, Number *s, const MpNttTables *tables) {
 // the whole tree shares.
 std::uint32_t productDigitsBound(std::uint32_t factors, std::uint32_t largest) {
   const std::uint32_t bits = 32 - static_cast<std::uint32_t>(__builtin_clz(largest | 1u));
-  return (factors / 32 + 1) * bits + 2;  // factors, largest < 2^31
+  const std::uint32_t words = factors / 32 + 1;  // at most 2^27
+  // Beyond 2^32 - 1 only for 2^32 - 32 factors and more of 32 bits: the
+  // largest count then stands for them.
+  if (words > (0xffffffffu - 2) / bits)
+    return 0xffffffffu;
+  return words * bits + 2;
 }
 
 void makeTables(MpNttTables *tables, std::uint32_t factors, std::uint32_t largest) {
@@ -502,7 +512,7 @@ void makeTables(MpNttTables *tables, std::uint32_t factors, std::uint32_t larges
 
 }  // namespace
 
-void factorialBySwing(QnInt *result, int n) {
+void factorialBySwing(QnInt *result, std::uint32_t n) {
   const std::uint32_t un = static_cast<std::uint32_t>(n);
   std::uint32_t halvings = 0;  // the largest j with (n >> j) >= 3
   while ((un >> halvings) >= 6)
@@ -531,7 +541,7 @@ void factorialBySwing(QnInt *result, int n) {
   freeNumber(&x);
 }
 
-void permutationsByTree(QnInt *result, int n, int k) {
+void permutationsByTree(QnInt *result, std::uint32_t n, std::uint32_t k) {
   LeafList list;
   newLeafList(&list, static_cast<std::uint32_t>(k));
   std::uint32_t twos =
@@ -542,11 +552,11 @@ void permutationsByTree(QnInt *result, int n, int k) {
   mpNttTablesFree(&tables);
 }
 
-void permutationsByPrimes(QnInt *result, int n, int k) {
+void permutationsByPrimes(QnInt *result, std::uint32_t n, std::uint32_t k) {
   const std::uint32_t un = static_cast<std::uint32_t>(n);
   const std::uint32_t rest = un - static_cast<std::uint32_t>(k);
   // e_p = sum_i (floor(n/p^i) - floor((n-k)/p^i)), the multiples of p^i in
-  // n-k+1 .. n; below 2^31. The prime 2 becomes the shift.
+  // n-k+1 .. n; below 2^32. The prime 2 becomes the shift.
   std::uint32_t twos = 0;
   for (std::uint32_t a = un / 2, b = rest / 2; a > 0; a /= 2, b /= 2)
     twos += a - b;
@@ -593,7 +603,7 @@ void permutationsByPrimes(QnInt *result, int n, int k) {
   freeNumber(&x);
 }
 
-void binomialByPrimes(QnInt *result, int n, int k) {
+void binomialByPrimes(QnInt *result, std::uint32_t n, std::uint32_t k) {
   const std::uint32_t un = static_cast<std::uint32_t>(n);
   const std::uint32_t uk = static_cast<std::uint32_t>(k);
   const std::uint32_t rest = un - uk;
@@ -626,7 +636,7 @@ void binomialByPrimes(QnInt *result, int n, int k) {
     Digit power = 1;
     for (std::uint32_t a = un / p, b = small / p, c = large / p; a > 0; a /= p, b /= p, c /= p) {
       if (a - b - c != 0)
-        power *= p;  // p^e, e at most the number of powers p^i <= n: p^e <= n < 2^31
+        power *= p;  // p^e, e at most the number of powers p^i <= n: p^e <= n < 2^32
     }
     if (power != 1)
       appendFactor(&list, power);
@@ -648,7 +658,7 @@ void binomialByPrimes(QnInt *result, int n, int k) {
   mpNttTablesFree(&tables);
 }
 
-void binomialByQuotient(QnInt *result, int n, int k) {
+void binomialByQuotient(QnInt *result, std::uint32_t n, std::uint32_t k) {
   const std::uint32_t un = static_cast<std::uint32_t>(n);
   std::uint32_t steps = static_cast<std::uint32_t>(k);
   if (steps > un - steps)

@@ -21,16 +21,21 @@
 //   count stay, the capacity may grow. Operands are therefore never const.
 //
 // Failure
-//   Nothing here returns an error. Running out of memory ends the process
-//   through qnFatal with the failing routine's own message, as GMP aborts: a
-//   program that must outlive it bounds the sizes of its operands itself.
+//   The arithmetic returns no error (carries and borrows are results, a zero
+//   divisor gives zeros). A function given arguments outside its domain
+//   returns a non-zero status and says what the result then holds
+//   (qnBinomial and qnPermutations for k > n). Running out of memory ends
+//   the process through qnFatal with the failing routine's own message, as
+//   GMP aborts: a program that must outlive it bounds the sizes of its
+//   operands itself.
 //
 // Using Quindle from another program
 //   Installed, this header is <quindle/qn.h> (with mp.h beside it; link
 //   Quindle::quindle, or pkg-config's quindle). The interface meant for
-//   programs is this header's objects and functions, with mp.h's decimal
-//   conversions (mpFromDecimalText, mpToDecimalText, mpPrintDecimal) to read
-//   and write values. The rest of mp.h is the digit layer beneath them,
+//   programs is this header's objects and functions (the arithmetic, the
+//   combinatorial functions), with mp.h's decimal conversions
+//   (mpFromDecimalText, mpToDecimalText, mpPrintDecimal) to read and write
+//   values. The rest of mp.h is the digit layer beneath them,
 //   usable on arrays a program manages itself; its functions of one
 //   algorithm (mpDivideRecursive and the like) are what the size-chosen
 //   operations (mpProduct, and qnMultiply and qnDivide here) pick from, and
@@ -131,5 +136,31 @@ int qnMultiplyDigit(QnInt *w, QnInt *u, Digit d);
 // q = u div d, r = u mod d; returns 0. q may be u; r differs from q.
 // A zero d (outside the program's use) gives q = r = 0, as qnDivide does.
 int qnDivideDigit(QnInt *q, QnInt *r, QnInt *u, Digit d);
+
+// ---------------------------------------------------------------------------
+// Combinatorics (arith/combinatorics/). Exact values for any 32-bit
+// arguments. result is overwritten whatever it held, its count trimmed (0
+// for the value 0). The method is chosen by size: running products for the
+// smallest arguments; above them the prime swing (factorials), products of
+// prime powers (binomials, permutations of many factors) and balanced
+// product trees, each packing small factors into single digits before the
+// large products. Work memory is a small multiple of the result's size,
+// and the sieve of the prime methods takes n/16 bytes. Nothing fails but
+// running out of memory, which is fatal; the largest arguments give
+// results of billions of digits ((2^32 - 1)! has about 4.1 * 10^9 digits,
+// just below what a count can hold), where memory runs out first.
+// ---------------------------------------------------------------------------
+
+// result = n! = 1 * 2 * ... * n (1 for n = 0). Returns 0.
+int qnFactorial(QnInt *result, std::uint32_t n);
+
+// result = n choose k = n! / (k! (n-k)!). Returns 0; for k > n the value is
+// 0 and the status 1 (a caller may take the 0 as the coefficient or treat
+// the status as a range error).
+int qnBinomial(QnInt *result, std::uint32_t n, std::uint32_t k);
+
+// result = n! / (n-k)! = (n-k+1) * ... * n (1 for k = 0). Returns 0; for
+// k > n the value is 0 and the status 1.
+int qnPermutations(QnInt *result, std::uint32_t n, std::uint32_t k);
 
 #endif
