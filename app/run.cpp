@@ -12,16 +12,6 @@
 
 namespace {
 
-// An upper bound of the decimal length of a value of n digits:
-// 32 * n * log10(2) + 1 < 9.64 * n + 1 <= 9 * n + 2 * n / 3 + 2. Fatal, as an
-// allocation of that size would be, when the line cannot be counted in 32
-// bits.
-std::uint32_t decimalLengthBound(std::uint32_t n) {
-  if (n > 0xfffffff0u / 10)
-    qnFatal("ALLOC_BYTES: Unable to allocate memory.");
-  return 9 * n + 2 * n / 3 + 2;
-}
-
 // The result line, "<text>=" (left out in quiet mode), the decimal value and
 // a newline, put together whole before any of it is written: running out of
 // memory in the conversion then leaves standard output empty. It goes out in
@@ -34,7 +24,7 @@ int writeResultLine(const char *text, QnInt *result) {
     ndigits = 1;
   }
   std::size_t textLength = quietMode ? 0 : std::strlen(text);
-  std::uint32_t bound = decimalLengthBound(ndigits);
+  std::uint32_t bound = mpDecimalLengthBound(ndigits);
   // The echo, the '=', the value's bound and a byte for the terminator the
   // conversion writes, which the newline then replaces.
   if (textLength > UINT32_MAX - 2 - bound)

@@ -386,4 +386,21 @@ TEST(PrintDecimal, PrefixValueSuffix) {
   }
 }
 
+// The bound holds for the longest value of each count (all digits 2^32 - 1)
+// and is close for the shortest with a top bit set (2^(32n - 1)); at
+// counts where the exact length 9.633 n + 1 comes nearest to it.
+TEST(DecimalLengthBound, CoversTheLongestAndIsNearTheShortest) {
+  EXPECT_EQ(mpDecimalLengthBound(0), 2u);
+  for (std::uint32_t n : {1u, 2u, 3u, 10u, 29u, 30u, 100u, 1000u, 3000u, 20000u}) {
+    std::vector<Digit> longest(n, 0xffffffffu);
+    std::vector<Digit> shortest(n, 0);
+    shortest[n - 1] = 0x80000000u;
+    const std::uint32_t bound = mpDecimalLengthBound(n);
+    const std::uint32_t most = mpToDecimalText(longest.data(), n, nullptr, 0);
+    const std::uint32_t least = mpToDecimalText(shortest.data(), n, nullptr, 0);
+    EXPECT_GE(bound, most) << n;
+    EXPECT_LE(bound, least + 3 + n / 29) << n;
+  }
+}
+
 }  // namespace

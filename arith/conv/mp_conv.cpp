@@ -49,6 +49,15 @@ unsigned char *ALLOC_BYTES(std::uint32_t count) {
   return static_cast<unsigned char *>(p);
 }
 
+// 32 * ndigits * log10(2) + 1 < 9.64 * ndigits + 1 <= 9 * ndigits +
+// 2 * ndigits / 3 + 2, from the count because the bit count of 2^27 digits
+// or more wraps. Above the limit 10 * ndigits + 16 would not fit 32 bits.
+std::uint32_t mpDecimalLengthBound(std::uint32_t ndigits) {
+  if (ndigits > 0xfffffff0u / 10)
+    qnFatal("ALLOC_BYTES: Unable to allocate memory.");
+  return 9 * ndigits + 2 * ndigits / 3 + 2;
+}
+
 std::uint32_t mpFromBytes(Digit *a, std::uint32_t ndigits, const unsigned char *bytes,
                           std::uint32_t nbytes) {
   mpSetZero(a, ndigits);

@@ -522,18 +522,8 @@ std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits, PowerTa
   return written + (kChunkChars << k);
 }
 
-// An upper bound of the decimal length of a value of `used` digits:
-// 32 * used * log10(2) + 1 < 9 * used + 2 * used / 3 + 2. Taken from the
-// digit count because the bit count of 2^27 digits or more wraps. A text
-// longer than a 32-bit count can hold cannot be allocated, so that is fatal.
-std::uint32_t decimalLengthBound(std::uint32_t used) {
-  if (used > 0xfffffff0u / 10)
-    qnFatal("ALLOC_BYTES: Unable to allocate memory.");
-  return 9 * used + 2 * used / 3 + 2;
-}
-
 // Writes the decimal text of the non-zero a (used significant digits) at
-// out, which has room for decimalLengthBound(used) characters; returns its
+// out, which has room for mpDecimalLengthBound(used) characters; returns its
 // length (no terminator is written).
 std::uint32_t writeDecimal(char *out, const Digit *a, std::uint32_t used) {
   PowerTable table;
@@ -552,7 +542,7 @@ std::uint32_t writeDecimal(char *out, const Digit *a, std::uint32_t used) {
 // it and `after` bytes behind the terminator; returns its length.
 std::uint32_t decimalString(char **text, std::uint32_t *size, const Digit *a, std::uint32_t used,
                             std::uint32_t before, std::uint32_t after) {
-  std::uint32_t bound = decimalLengthBound(used);
+  std::uint32_t bound = mpDecimalLengthBound(used);
   if (before > 0xfffffff0u - bound || after > 0xfffffff0u - bound - before)
     qnFatal("ALLOC_BYTES: Unable to allocate memory.");
   *size = before + bound + 1 + after;
@@ -591,7 +581,7 @@ std::uint32_t mpToDecimalTextRecursive(const Digit *a, std::uint32_t ndigits, ch
   }
   // A buffer that holds any text of this many digits takes it directly;
   // the '0's after the terminator are the fill above.
-  if (writing && textmax - 1 >= decimalLengthBound(used)) {
+  if (writing && textmax - 1 >= mpDecimalLengthBound(used)) {
     std::uint32_t length = writeDecimal(text, a, used);
     text[length] = '\0';
     return length;

@@ -229,6 +229,17 @@ std::uint32_t mpToBytes(const Digit *a, std::uint32_t ndigits, unsigned char *by
 std::uint32_t mpFromDecimalText(Digit *a, std::uint32_t ndigits, const char *text,
                                 const char **end);
 
+// An upper bound of the number of decimal digits of any value of ndigits
+// digits (the terminator not counted), from the count alone, as GMP's
+// mpz_sizeinbase: 9 * ndigits + 2 * ndigits / 3 + 2, at least the length
+// mpToDecimalText returns (a Digit holds 9.64 decimal digits), and within
+// 3 + ndigits / 29 of it when the top digit is 2^31 or more. 2 for
+// ndigits 0 (the text "0"). A buffer of the bound + 1 bytes takes any text
+// of the value. Fatal ("ALLOC_BYTES: Unable to
+// allocate memory.") for ndigits above 429,496,728, whose text could not be
+// counted in 32 bits.
+std::uint32_t mpDecimalLengthBound(std::uint32_t ndigits);
+
 // Writes the decimal digits of a (most significant first, "0" for zero) to
 // `text`, keeping the leading textmax-1 digits and a terminator. text may be
 // null and textmax 0 (measuring only). Returns the full number of decimal
