@@ -54,4 +54,16 @@ int platformReadInt32(const char *text, const char **end, bool *outOfRange);
 //   the limit below the caller's position, or 0 for an unlimited stack.
 std::uintptr_t platformStackLimit();
 
+// Asks the system to back the `bytes` bytes at `block` (memory the caller
+// has allocated and will use whole) with large pages where it can, so that
+// touching a block of many megabytes takes a few page faults instead of
+// one per 4 KB page. Only advice: the memory, its contents and every
+// result stay the same whether or not it is taken.
+//   Linux: madvise(MADV_HUGEPAGE) on the whole pages inside the block
+//   (transparent huge pages, when the system has them in "madvise" or
+//   "always" mode).
+//   Elsewhere: nothing (Windows' large pages need a privilege that programs
+//   do not have by default).
+void platformAdviseLargePages(void *block, std::size_t bytes);
+
 #endif

@@ -3,7 +3,9 @@
 
 #include <pthread.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -63,4 +65,22 @@ std::uintptr_t platformStackLimit() {
   std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   std::uintptr_t room = static_cast<std::uintptr_t>(limit.rlim_cur / 2);
   return here > room ? here - room : 0;
+}
+
+void platformAdviseLargePages(void *block, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const long size = sysconf(_SC_PAGESIZE);
+  if (size <= 0)
+    return;
+  const std::uintptr_t page = static_cast<std::uintptr_t>(size);
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + bytes) / page * page;
+  // The advice may be refused (no transparent huge pages): nothing to do then.
+  if (end > first)
+    (void)madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
 }

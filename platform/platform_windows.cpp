@@ -53,3 +53,5 @@ std::uintptr_t platformStackLimit() {
     return 0;
   return reinterpret_cast<std::uintptr_t>(region.AllocationBase);
 }
+
+void platformAdviseLargePages(void *, std::size_t) {}

@@ -79,7 +79,9 @@ Digit mpShiftRight(Digit *a, const Digit *b, std::uint32_t shift, std::uint32_t 
 // Scratch storage for the digit layer (mp_basic.cpp). Failures end the
 // process through qnFatal (declared in arith/object/qn.h).
 
-// A zero-filled digit array of ndigits digits (at least 1) from calloc.
+// A zero-filled digit array of ndigits digits (at least 1) from calloc;
+// arrays of 4 MB and more are offered large pages where the system has them
+// (platformAdviseLargePages: fewer page faults, the same memory otherwise).
 // Fatal: "mpAlloc: Unable to allocate memory."
 Digit *mpAlloc(std::uint32_t ndigits);
 
@@ -117,7 +119,9 @@ Digit mpMultiplyDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits);
 // 3-way, dedicated squares, unbalanced operands in balanced pieces, and a
 // three-prime number-theoretic transform, chosen by size in mpProduct. Every
 // method gives exactly the digits mpMultiply gives. Scratch comes from
-// mpAlloc and goes back wiped through mpFree; nothing keeps state. Scratch
+// mpAlloc and goes back wiped through mpFree, but for the transform's root
+// tables, which hold only constants of the primes and the length and are
+// released unwiped; nothing keeps state. Scratch
 // beyond 2^32 - 1 digits (operands of about 7 * 10^8 digits) is fatal with
 // mpAlloc's message.
 // ---------------------------------------------------------------------------
@@ -159,7 +163,7 @@ struct MpNttTables {
 // Makes the tables for products of at most `digits` digits in all.
 void mpNttTablesMake(MpNttTables *tables, std::uint32_t digits);
 
-// Wipes and releases the tables' store.
+// Releases the tables' store (constants only: not wiped).
 void mpNttTablesFree(MpNttTables *tables);
 
 // mpProduct whose transforms take their roots from `tables` (or build them

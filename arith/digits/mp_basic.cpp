@@ -13,6 +13,7 @@
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -217,11 +218,22 @@ Digit mpShiftRight(Digit *a, const Digit *b, std::uint32_t shift, std::uint32_t 
   return (outgoing >> bits) | carry;
 }
 
+namespace {
+// 4 MB: two large pages of 2 MB.
+const std::size_t largePagesDigits = std::size_t{1} << 20;
+}  // namespace
+
 Digit *mpAlloc(std::uint32_t ndigits) {
   const std::size_t count = ndigits == 0 ? 1 : ndigits;
   Digit *a = static_cast<Digit *>(std::calloc(count, sizeof(Digit)));
   if (a == nullptr) {
     qnFatal("mpAlloc: Unable to allocate memory.");
+  }
+  // Blocks of a few megabytes and more (a long transform's store) in large
+  // pages where the system gives them: a fault per 4 KB page cost about a
+  // fifth of a 10^7-digit product.
+  if (count >= largePagesDigits) {
+    platformAdviseLargePages(a, count * sizeof(Digit));
   }
   return a;
 }
@@ -231,6 +243,10 @@ void mpFree(Digit *a, std::uint32_t ndigits) {
     return;
   }
   mpSetZero(a, ndigits);
+  std::free(a);
+}
+
+void mpFreeConstants(Digit *a) {
   std::free(a);
 }
 

@@ -76,6 +76,11 @@ MpDecimalMethod mpChooseReading(std::uint32_t chars);
 // Multiplication methods (mp_mul_ladder.cpp, mp_mul_doubles.cpp, arith/ntt/)
 // ---------------------------------------------------------------------------
 
+// Releases memory from mpAlloc that held only constants (the transform's
+// root tables, which depend on the primes and the length alone) without
+// the wipe mpFree gives: no number data was ever in it. Null does nothing.
+void mpFreeConstants(Digit *a);
+
 // The largest udigits + vdigits of mpNttProduct: 2^22.
 extern const std::uint32_t mpNttMaxDigits;
 

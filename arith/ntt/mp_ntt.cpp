@@ -212,7 +212,7 @@ void convolve(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_
                         std::align(alignof(double), sizeof(double) * plan.points, at, room) == w;
   convolveWith(w, total, plan, coefficients, u, udigits, t, v, vdigits,
                reinterpret_cast<double *>(store), wAsOther, lanes);
-  mpFree(store, 2 * doubles);
+  mpFreeConstants(store);
 }
 
 // Adds w[n..n+4) in at w[0]: from a sum of wrapped coefficients below
@@ -365,6 +365,6 @@ void mpNttTablesMake(MpNttTables *tables, std::uint32_t digits) {
 }
 
 void mpNttTablesFree(MpNttTables *tables) {
-  mpFree(tables->store, tables->storeDigits);
+  mpFreeConstants(tables->store);
   *tables = {0, 0, 0, nullptr, 0};
 }
