@@ -35,9 +35,11 @@ class TransformProduct : public ::testing::Test {
 
 // One prime's transform product of u and v, stage by stage, in one build:
 // the roots, u's residues as loaded and transformed, the pointwise
-// products with v's transform, and the backward transform.
+// products with v's transform, and the backward transform; then the same
+// product by the one sweep (ntt::convolve), and u's square both ways.
 struct TransformStages {
-  std::vector<double> roots, cubes, loaded, forward, pointwise, backward;
+  std::vector<double> roots, cubes, loaded, forward, pointwise, backward, swept;
+  std::vector<double> square, sweptSquare;
 };
 
 TransformStages transformStages(const ntt::Plan &plan, const ntt::Field &f,
@@ -59,6 +61,14 @@ TransformStages transformStages(const ntt::Plan &plan, const ntt::Field &f,
   t.pointwise = a;
   ntt::backward(a.data(), plan, roots, f, lanes);
   t.backward = a;
+  const double scale = ntt::inverseMod(plan.points, f);
+  t.swept = t.loaded;
+  ntt::convolve(t.swept.data(), b.data(), plan, roots, scale, f, lanes);
+  t.square = t.forward;
+  ntt::pointwise(t.square.data(), t.square.data(), plan, scale, f, lanes);
+  ntt::backward(t.square.data(), plan, roots, f, lanes);
+  t.sweptSquare = t.loaded;
+  ntt::convolve(t.sweptSquare.data(), t.sweptSquare.data(), plan, roots, scale, f, lanes);
   return t;
 }
 
@@ -103,6 +113,9 @@ TEST(LaneBuilds, TransformResiduesAgreeWithThePortableBuild) {
           expectSameResidues("forward", got.forward, want.forward, !radix3, f.p);
           expectSameResidues("pointwise", got.pointwise, want.pointwise, !radix3, f.p);
           expectSameResidues("backward", got.backward, want.backward, !radix3, f.p);
+          // The sweep does the stages' steps on the same doubles.
+          expectSameResidues("swept", got.swept, got.backward, true, f.p);
+          expectSameResidues("swept square", got.sweptSquare, got.square, true, f.p);
         }
       }
     }

@@ -175,19 +175,16 @@ void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uin
       ntt::buildRoots(&built, plan, f, lanes);
     }
     const ntt::Roots &roots = t.roots[k].roots == nullptr ? built : t.roots[k];
-    ntt::loadResidues(residue[k], plan, u, udigits, f, lanes);
-    ntt::forward(residue[k], plan, roots, f, lanes);
-    double nInverse = inverseOfLength(plan, f);
+    const double *transformed = residue[k];  // a square's
     if (prepared) {
-      ntt::pointwise(residue[k], t.residue[k], plan, nInverse, f, lanes);
-    } else if (square) {
-      ntt::pointwise(residue[k], residue[k], plan, nInverse, f, lanes);
-    } else {
+      transformed = t.residue[k];
+    } else if (!square) {
       ntt::loadResidues(other, plan, v, vdigits, f, lanes);
       ntt::forward(other, plan, roots, f, lanes);
-      ntt::pointwise(residue[k], other, plan, nInverse, f, lanes);
+      transformed = other;
     }
-    ntt::backward(residue[k], plan, roots, f, lanes);
+    ntt::loadResidues(residue[k], plan, u, udigits, f, lanes);
+    ntt::convolve(residue[k], transformed, plan, roots, inverseOfLength(plan, f), f, lanes);
   }
   ntt::recombine(w, total, residue, n, coefficients, lanes);
   mpFree(store, 2 * doubles);

@@ -66,6 +66,12 @@ void backward(double *a, const Plan &plan, const Roots &roots, const Field &f, M
 void pointwise(double *a, const double *b, const Plan &plan, double scale, const Field &f,
                MpLanes lanes);
 
+// forward(a), pointwise(a, b, scale) and backward(a) in one sweep over
+// memory: the same doubles as the three calls. b is a forward transform of
+// the plan, or a (a square: a's own transform).
+void convolve(double *a, const double *b, const Plan &plan, const Roots &roots, double scale,
+              const Field &f, MpLanes lanes);
+
 // w[0..total) = sum over i of c[i] * 2^(64 i), where c[i] < p0*p1*p2 is the
 // integer whose residues (in (-p, p)) are residue[k][(points - i) mod
 // points], for i < coefficients; c[i] = 0 above. The sum is below

@@ -86,3 +86,8 @@ void ntt::pointwise(double *a, const double *b, const Plan &plan, double scale, 
                     MpLanes lanes) {
   PERMULEX_LANES_RUN(lanes, pointwiseFor(a, b, plan, scale, f));
 }
+
+void ntt::convolve(double *a, const double *b, const Plan &plan, const Roots &roots, double scale,
+                   const Field &f, MpLanes lanes) {
+  PERMULEX_LANES_RUN(lanes, convolveFor(a, b, plan, roots, scale, f));
+}
