@@ -1,13 +1,15 @@
 // The Chinese remainder step of the three-prime product: from the residues
 // of each coefficient c[i] < P = p0 p1 p2 to the digits of sum c[i] 2^(64 i).
 //
-// Garner's form, with r_k the residues normalised to [0, p_k):
+// Garner's form, with r_0 normalised to [0, p0) and r1, r2 the residues
+// as the transform leaves them, in (-p, p):
 //   y1 = (r1 - r0) / p0 mod p1,  y2 = (r2 - r0 - p0 y1) / (p0 p1) mod p2,
-//   c  = r0 + p0 y1 + p0 p1 y2,  0 <= y1 < p1, 0 <= y2 < p2,
+//   c  = r0 + p0 y1 + p0 p1 y2,  0 <= y1 < p1, 0 <= y2 < p2 (normalised),
 // so c <= (p0 - 1) + p0 (p1 - 1) + p0 p1 (p2 - 1) = P - 1. The arguments of
-// mulMod stay in its bounds: |r1 - r0| < p0 < 2 p1; y1 < p1 < 2 p2; r2 - t
-// with |t| < p2 lies in (-p2, 2 p2), and after reduce (|.| < p2/2 + p2/2^50)
-// minus r0 < p0 within 1.6 p2.
+// mulMod stay in its bounds: |r1 - r0| < p1 + p0 < 4 p1 times the balanced
+// 1/p0 (|.| <= p1/2); y1 < p1 < 2 p2; r2 - t with |t| < p2 lies in
+// (-2 p2, 2 p2), and after reduce (|.| < p2/2 + p2/2^50) minus r0 < p0
+// within 1.6 p2.
 //
 // Then c in base 2^32 without an integer wider than 32 bits: y1 and y2 are
 // cut into 16-bit limbs a[i], b[i] (y < 2^49.42, so the top limb is below
@@ -41,7 +43,7 @@ namespace {
 // The constants of the step, for one product.
 struct Garner {
   ntt::Field f[ntt::primeCount];
-  double inverse01;    // 1/p0 mod p1
+  double inverse01;    // 1/p0 mod p1, balanced
   double p0ModP2;      // p0 mod p2
   double inverse012;   // 1/(p0 p1) mod p2
   double p0Limbs[4];   // p0 in 16-bit limbs
@@ -66,7 +68,7 @@ constexpr Garner garnerConstants() {
   const ntt::Field &f1 = g.f[1];
   const ntt::Field &f2 = g.f[2];
   // p2 < p1 < p0 < 2 p2: each p mod a smaller one is the difference.
-  g.inverse01 = ntt::normalize(ntt::inverseMod(g.f[0].p - f1.p, f1), f1);
+  g.inverse01 = ntt::balance(ntt::inverseMod(g.f[0].p - f1.p, f1), f1);
   g.p0ModP2 = g.f[0].p - f2.p;
   double p0p1ModP2 = ntt::mulMod(g.p0ModP2, f1.p - f2.p, f2);
   g.inverse012 = ntt::normalize(ntt::inverseMod(p0p1ModP2, f2), f2);
@@ -90,15 +92,15 @@ constexpr Garner garnerConstants() {
   return g;
 }
 
+// Coefficients per block of the step (a multiple of every width).
+const std::uint32_t blockCoefficients = 256;
+
 }  // namespace
 
 #define PERMULEX_LANES_FILE "arith/ntt/mp_ntt_recombine.inc"
 #include "arith/lanes/mp_lanes_build.h"
 
 namespace {
-
-// Coefficients per block of the step (a multiple of every width).
-const std::uint32_t blockCoefficients = 256;
 
 // e[j][k] for the `count` coefficients from `first` on: those below
 // `coefficients` from their residues, zero above. The runs of whole
@@ -121,9 +123,9 @@ void coefficientsBlock(const double *const residue[3], std::uint32_t points,
   }
 }
 
-void digitPairsBlock(const double *const e[5], std::uint32_t count, Digit *out, double *bits,
-                     MpLanes lanes) {
-  PERMULEX_LANES_RUN(lanes, digitPairs(e, count, out, bits));
+double digitPairsBlock(const double *const e[5], std::uint32_t count, Digit *out, double *bits,
+                       MpLanes lanes) {
+  return PERMULEX_LANES_RUN(lanes, digitPairs(e, count, out, bits));
 }
 
 }  // namespace
@@ -153,11 +155,17 @@ void ntt::recombine(Digit *w, std::uint32_t total, double *const residue[primeCo
     coefficientsBlock(residue, points, coefficients, first, padded, e, g, lanes);
     std::uint32_t digits = total - 2 * first < 2 * padded ? total - 2 * first : 2 * padded;
     Digit *out = digits == 2 * padded ? w + 2 * first : tail;
-    digitPairsBlock(e, padded, out, bits, lanes);
-    for (std::uint32_t d = 0; d < digits; ++d) {
-      Digit x = out[d] + carry;
-      carry = (x < carry ? 1u : 0u) + static_cast<Digit>(bits[d % 2 == 0 ? d / 2 : padded + d / 2]);
-      w[2 * first + d] = x;
+    const double set = digitPairsBlock(e, padded, out, bits, lanes);
+    // Without a carry in and a bit set the block's digits are final where
+    // they were written (a bit is set with a chance of about 2^-12 a digit
+    // for random operands).
+    if (set != 0 || carry != 0 || out == tail) {
+      for (std::uint32_t d = 0; d < digits; ++d) {
+        Digit x = out[d] + carry;
+        carry =
+            (x < carry ? 1u : 0u) + static_cast<Digit>(bits[d % 2 == 0 ? d / 2 : padded + d / 2]);
+        w[2 * first + d] = x;
+      }
     }
     for (int j = 0; j < 5; ++j) {
       e[j][-2] = e[j][padded - 2];
