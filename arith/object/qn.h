@@ -18,13 +18,16 @@
 //
 // Operands
 //   Operations may widen their operands in place (qn_resize): the value and
-//   count stay, the capacity may grow. Operands are therefore never const.
+//   count stay, the capacity may grow. Operands are therefore not const,
+//   except for the functions that only read an object (qnCompare and the
+//   writing of decimal text).
 //
 // Failure
 //   The arithmetic returns no error (carries and borrows are results, a zero
 //   divisor gives zeros). A function given arguments outside its domain
 //   returns a non-zero status and says what the result then holds
-//   (qnBinomial and qnPermutations for k > n). Running out of memory ends
+//   (qnFromDecimalText for text that is not a decimal number, qnBinomial and
+//   qnPermutations for k > n). Running out of memory ends
 //   the process through qnFatal with the failing routine's own message, as
 //   GMP aborts: a program that must outlive it bounds the sizes of its
 //   operands itself.
@@ -32,10 +35,9 @@
 // Using Quindle from another program
 //   Installed, this header is <quindle/qn.h> (with mp.h beside it; link
 //   Quindle::quindle, or pkg-config's quindle). The interface meant for
-//   programs is this header's objects and functions (the arithmetic, the
-//   combinatorial functions), with mp.h's decimal conversions
-//   (mpFromDecimalText, mpToDecimalText, mpPrintDecimal) to read and write
-//   values. The rest of mp.h is the digit layer beneath them,
+//   programs is this header's objects and functions: the arithmetic, the
+//   decimal text and the combinatorial functions. mp.h is the digit layer
+//   beneath them,
 //   usable on arrays a program manages itself; its functions of one
 //   algorithm (mpDivideRecursive and the like) are what the size-chosen
 //   operations (mpProduct, and qnMultiply and qnDivide here) pick from, and
@@ -76,7 +78,8 @@ int qn_resize(QnInt *b, std::uint32_t n);
 // b = a with a's count, high zero digits included. b may be a.
 void qnCopy(QnInt *b, QnInt *a);
 
-// b = d: count 1, or 0 when d = 0.
+// b = d, any 32-bit value (the way to set an object from one): count 1, or
+// 0 when d = 0.
 void qnSetDigit(QnInt *b, Digit d);
 
 // b = 0: wipes all maxdigits digits, count 0; storage kept.
@@ -84,6 +87,10 @@ void qnSetZero(QnInt *b);
 
 // Count = significant digits among digits 0 .. n-1. Only the count changes.
 void qnTrim(QnInt *b, std::uint32_t n);
+
+// Sign of a - b: 1, 0 or -1. The counts may differ and hold high zero
+// digits. Only reads; a may be b.
+int qnCompare(const QnInt *a, const QnInt *b);
 
 // Reports `message` on standard error as one line, "Quindle Error: " and the
 // message, and ends the process with exit status 1. Never returns.
@@ -136,6 +143,48 @@ int qnMultiplyDigit(QnInt *w, QnInt *u, Digit d);
 // q = u div d, r = u mod d; returns 0. q may be u; r differs from q.
 // A zero d (outside the program's use) gives q = r = 0, as qnDivide does.
 int qnDivideDigit(QnInt *q, QnInt *r, QnInt *u, Digit d);
+
+// ---------------------------------------------------------------------------
+// Decimal text (qn_text.cpp). Text is ASCII, most significant digit first;
+// written text has no leading zeros ("0" for zero). The conversions choose
+// their method by size (mp.h).
+// ---------------------------------------------------------------------------
+
+// b = the number written in `text`: one or more of the digits '0' .. '9'
+// and nothing else up to the terminator (no sign, no blank before, inside
+// or after the digits; leading zeros allowed); b's count trimmed. Returns
+// 0; or -1 when text is null, empty or holds any other byte, and then b is
+// left exactly as it was (value, count, storage): the whole text is checked
+// before b is touched, and nothing is printed or allocated. A valid text
+// is refused only if it is longer than 2^32 - 1 bytes; it is read in time
+// about that of a product of its size.
+int qnFromDecimalText(QnInt *b, const char *text);
+
+// An upper bound of the number of decimal digits of a (terminator not
+// counted), from its count alone: mpDecimalLengthBound(a->ndigits), as
+// GMP's mpz_sizeinbase. A buffer of the bound + 1 bytes takes a's text.
+// Fatal for counts above 429,496,728 (see mpDecimalLengthBound).
+std::uint32_t qnDecimalLengthBound(const QnInt *a);
+
+// Writes a's decimal digits to text, keeping the leading textmax-1 of them
+// and a terminator (mpToDecimalText). text may be null and textmax 0 to
+// measure only. Returns the full number of digits (1 for zero), whatever
+// textmax is. The caller owns text.
+std::uint32_t qnToDecimalText(const QnInt *a, char *text, std::uint32_t textmax);
+
+// a's decimal text, terminated, in a buffer allocated for it; *length gets
+// its number of digits when length is not null. Never null. The caller owns
+// the buffer and releases it with qnFreeDecimalString (which wipes it), not
+// with free(). Fatal: "ALLOC_BYTES: Unable to allocate memory."
+char *qnToDecimalString(const QnInt *a, std::uint32_t *length);
+
+// Wipes and releases a buffer from qnToDecimalString. A null text is
+// ignored.
+void qnFreeDecimalString(char *text);
+
+// Writes prefix, a's decimal text and suffix to standard output (prefix and
+// suffix may be null), a large value in one piece (mpPrintDecimal).
+void qnPrintDecimal(const char *prefix, const QnInt *a, const char *suffix);
 
 // ---------------------------------------------------------------------------
 // Combinatorics (arith/combinatorics/). Exact values for any 32-bit

@@ -101,3 +101,12 @@ void qnFatal(const char *message) {
   platformShowFatalMessage(message);
   std::exit(1);
 }
+
+int qnCompare(const QnInt *a, const QnInt *b) {
+  // The significant counts decide first; equal ones leave the digits.
+  const std::uint32_t adigits = mpSignificantDigits(a->digits, a->ndigits);
+  const std::uint32_t bdigits = mpSignificantDigits(b->digits, b->ndigits);
+  if (adigits != bdigits)
+    return adigits > bdigits ? 1 : -1;
+  return mpCompare(a->digits, b->digits, adigits);
+}
