@@ -17,6 +17,12 @@
 //   all. Which outputs may coincide with which inputs is stated per
 //   operation; where nothing is said, they must not.
 //
+// Threads
+//   Nothing here keeps state between calls or writes outside the arrays it
+//   is given and its own scratch. Calls may run at once on several threads
+//   provided no array one call writes is read or written by another at the
+//   same time; arrays passed as const are only read and may be shared.
+//
 // Failure
 //   The arithmetic never fails: carries, borrows and shifted-out digits are
 //   results. The only operations that allocate are the conversions and the

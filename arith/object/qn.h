@@ -22,6 +22,19 @@
 //   except for the functions that only read an object (qnCompare and the
 //   writing of decimal text).
 //
+// Threads
+//   The library keeps no state: a call writes nothing but the objects and
+//   arrays it is given and scratch memory of its own, and nothing is kept
+//   from one call to the next. Calls may run at once on any number of
+//   threads as long as no object is used by two of them at the same time.
+//   An operand counts as used, not only read, since the operations may widen
+//   it in place (see Operands); only the functions that take const objects
+//   (qnCompare, qnDecimalLengthBound, qnToDecimalText, qnToDecimalString,
+//   qnPrintDecimal) may share an object with other such calls. Running out
+//   of memory ends the whole process, whichever thread meets it. (In the
+//   test and calibration builds the cutoffs are variables, changed only
+//   while no other thread is in the library.)
+//
 // Failure
 //   The arithmetic returns no error (carries and borrows are results, a zero
 //   divisor gives zeros). A function given arguments outside its domain
