@@ -129,6 +129,7 @@ void BM_gmp_permutations(benchmark::State &state) {
       ->Args({50, 0})      \
       ->Args({100, 0})     \
       ->Args({200, 0})     \
+      ->Args({300, 0})     \
       ->Args({500, 0})     \
       ->Args({1000, 0})    \
       ->Args({10000, 0})   \
@@ -143,6 +144,10 @@ void BM_gmp_permutations(benchmark::State &state) {
       ->Args({1000000, 500000})  \
       ->Args({2000000, 1000000}) \
       ->Args({1000000, 1000})    \
+      ->Args({1000000, 100})     \
+      ->Args({100000, 1000})     \
+      ->Args({100000, 10})       \
+      ->Args({1000, 10})         \
       ->Args({10000000, 100000})
 #define PERMUTATIONS_ARGS       \
   Args({1000, 100})             \

@@ -213,7 +213,26 @@ void BM_qnMultiply(benchmark::State &state) {
   qnFree(&u);
   reportDigits(state, n);
 }
-BENCHMARK(BM_qnMultiply)->Apply(sizes);
+BENCHMARK(BM_qnMultiply)->Arg(3)->Apply(sizes);
+
+// GMP's mpz_mul on the same operands into a result it keeps, the peer of
+// BM_qnMultiply (3 Digits: the objects of 20 decimal digits).
+void BM_gmp_qnMultiply(benchmark::State &state) {
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<Digit> a = randomOperand(n, 3), b = randomOperand(n, 4);
+  mpz_t u, v, w;
+  mpz_inits(u, v, w, nullptr);
+  mpz_import(u, n, -1, sizeof(Digit), 0, 0, a.data());
+  mpz_import(v, n, -1, sizeof(Digit), 0, 0, b.data());
+  for (auto _ : state) {
+    mpz_mul(w, u, v);
+    benchmark::DoNotOptimize(w->_mp_d);
+    benchmark::ClobberMemory();
+  }
+  mpz_clears(u, v, w, nullptr);
+  reportDigits(state, n);
+}
+BENCHMARK(BM_gmp_qnMultiply)->Arg(3)->Apply(sizes);
 
 // A 2n-Digit dividend by an n-Digit divisor: the balanced division.
 void BM_mpDivide(benchmark::State &state) {
@@ -375,6 +394,55 @@ void productSizes(benchmark::internal::Benchmark *b) {
 }
 BENCHMARK(BM_mpProductVsGmp)->Apply(productSizes);
 BENCHMARK(BM_gmpProductVsGmp)->Apply(productSizes);
+
+// Products of the shapes real expressions have, against mpz_mul on the
+// same operands: range(0) by range(1) decimal digits (range(1) = 0: the
+// square of range(0)), a long operand by short ones and squares and
+// products of a few hundred digits. bench/shapes prints the ratios.
+void BM_productShape(benchmark::State &state) {
+  std::uint32_t nu = digitsOfDecimal(state.range(0));
+  bool square = state.range(1) == 0;
+  std::uint32_t nv = square ? nu : digitsOfDecimal(state.range(1));
+  std::vector<Digit> u = randomOperand(nu, 41), v = randomOperand(nv, 42), w(nu + nv);
+  for (auto _ : state) {
+    mpProduct(w.data(), u.data(), nu, square ? u.data() : v.data(), nv);
+    benchmark::DoNotOptimize(w.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_gmp_productShape(benchmark::State &state) {
+  std::uint32_t nu = digitsOfDecimal(state.range(0));
+  bool square = state.range(1) == 0;
+  std::uint32_t nv = square ? nu : digitsOfDecimal(state.range(1));
+  std::vector<Digit> u = randomOperand(nu, 41), v = randomOperand(nv, 42);
+  mpz_t a, b, c;
+  mpz_inits(a, b, c, nullptr);
+  mpz_import(a, nu, -1, sizeof(Digit), 0, 0, u.data());
+  mpz_import(b, nv, -1, sizeof(Digit), 0, 0, v.data());
+  mpz_realloc2(c, 32 * (nu + nv) + 64);
+  for (auto _ : state) {
+    mpz_mul(c, a, square ? a : b);
+    benchmark::DoNotOptimize(c->_mp_d);
+    benchmark::ClobberMemory();
+  }
+  mpz_clears(a, b, c, nullptr);
+}
+
+void productShapeArgs(benchmark::internal::Benchmark *b) {
+  for (std::int64_t v : {10, 20, 50, 100, 200, 500, 1000, 1500, 2000, 3000, 5000})
+    b->Args({200000, v});
+  for (std::int64_t n : {156, 200, 250, 300, 377}) {
+    b->Args({n, 0});
+    b->Args({n, n});
+  }
+  for (std::int64_t n : {100, 1000, 10000}) {
+    b->Args({n, 0});
+    b->Args({n, n});
+  }
+}
+BENCHMARK(BM_productShape)->Apply(productShapeArgs);
+BENCHMARK(BM_gmp_productShape)->Apply(productShapeArgs);
 
 }  // namespace
 

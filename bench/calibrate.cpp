@@ -55,6 +55,9 @@ enum Operation {
   opProduct,            // mpProduct of two n-digit operands
   opWrapped,            // mpProduct of two operands of (N + N/n)/2 digits, N = kWrapLength
   opByShort,            // mpProduct of kShortLongDigits digits by n digits
+  opRows,               // mpProduct of n digits by kRowsShortDigits digits
+  opByShortLong,        // mpProduct of kPiecesLongDigits digits by n digits
+  opPiecesRatio,        // mpProduct of n * kPiecesShortDigits by kPiecesShortDigits digits
   opSquare,             // mpProduct of an n-digit operand by itself
   opDivide,             // qnDivide of 2n digits by n digits
   opDivideBlocks,       // mpDivideRecursive of 2n digits by n digits
@@ -100,6 +103,12 @@ const Entry kEntries[] = {
    "digits of each operand (with lanes on doubles)"},
   {"mpDoublePiecesCutoff", &mpDoublePiecesCutoff, opByShort, fromOn, 2, 12,
    {nullptr, nullptr}, "digits of v, for u of 1000 digits (with lanes on doubles)"},
+  {"mpRowsCutoff", &mpRowsCutoff, opRows, fromOn, 6, 64,
+   {nullptr, nullptr}, "digits of u, by v of 6 digits (with AVX2)"},
+  {"mpRowsPassesCutoff", &mpRowsPassesCutoff, opByShortLong, fromOn, 16, 224,
+   {nullptr, nullptr}, "digits of v, for u of 20,000 digits (with AVX2)"},
+  {"mpNttPiecesRatio", &mpNttPiecesRatio, opPiecesRatio, fromOn, 4, 64,
+   {nullptr, nullptr}, "udigits / vdigits, for v of 300 digits (with AVX2)"},
   {"mpSse2DoubleSchoolbookCutoff", &mpSse2DoubleSchoolbookCutoff, opProduct, fromOn, 2, 16,
    {&mpDoubleKaratsubaCutoff, &mpDoubleSquareKaratsubaCutoff},
    "digits of each operand (where SSE2 is the best build; with AVX2 both sides run the same method)"},
@@ -186,6 +195,12 @@ std::uint32_t wrapOperandDigits(std::uint32_t n) {
 // opByShort's longer operand.
 const std::uint32_t kShortLongDigits = 1000;
 
+// opRows' shorter operand, opByShortLong's longer one and opPiecesRatio's
+// shorter one.
+const std::uint32_t kRowsShortDigits = 6;
+const std::uint32_t kPiecesLongDigits = 20000;
+const std::uint32_t kPiecesShortDigits = 300;
+
 // The operands of one size, made once and used by every run.
 struct Operands {
   std::vector<Digit> u, v, w, q, r;
@@ -198,6 +213,10 @@ void makeOperands(Operands *o, Operation operation, std::uint32_t size, std::mt1
   std::uint32_t n = operation == opWrapped ? wrapOperandDigits(size) : size;
   if (operation == opByShort)
     n = kShortLongDigits;
+  if (operation == opByShortLong)
+    n = kPiecesLongDigits;
+  if (operation == opPiecesRatio)
+    n = size * kPiecesShortDigits;
   o->u.assign(2 * n + 2, 0);
   o->v.assign(n + 2, 0);
   for (std::uint32_t i = 0; i < 2 * n; ++i)
@@ -251,6 +270,15 @@ void runOnce(Operation operation, std::uint32_t n, Operands *o) {
       break;
     case opByShort:
       mpProduct(o->w.data(), o->u.data(), kShortLongDigits, o->v.data(), n);
+      break;
+    case opRows:
+      mpProduct(o->w.data(), o->u.data(), n, o->v.data(), kRowsShortDigits);
+      break;
+    case opByShortLong:
+      mpProduct(o->w.data(), o->u.data(), kPiecesLongDigits, o->v.data(), n);
+      break;
+    case opPiecesRatio:
+      mpProduct(o->w.data(), o->u.data(), n * kPiecesShortDigits, o->v.data(), kPiecesShortDigits);
       break;
     case opWrapped:
       mpProduct(o->w.data(), o->u.data(), wrapOperandDigits(n), o->v.data(), wrapOperandDigits(n));

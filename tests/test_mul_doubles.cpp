@@ -142,4 +142,52 @@ TEST_F(ProductOnDoubles, ShortProductOnDoublesMatchesGmpAtEveryShape) {
   }
 }
 
+TEST_F(ProductOnDoubles, RowsOfALongOperandByAShortOneMatchGmp) {
+  // The rows on doubles (AVX2): one pass for v of up to mpRowsMaxDigits
+  // digits, passes of up to mpRowsMaxDigits digits that add into what
+  // the passes before left for longer v; u across the chunks of its
+  // pieces. Random operands, all ones (the largest column sums), and
+  // digits from runs of 0 and 1 bits, which make digit sums of 2^32 - 1
+  // meeting a bit from below, the carry that runs on into the next lane
+  // and the next block. Where AVX2 does not run, the rows of mpMultiply.
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(11);
+  const Digit patterns[] = {0u, 1u, 0xffffffffu, 0xfffffffeu, 0xffff0000u, 0x0000ffffu};
+  auto patterned = [&](std::uint32_t n) {
+    std::vector<Digit> a = randomDigits(rng, n);
+    for (Digit &d : a) {
+      if (rng() % 4 != 0)
+        d = patterns[rng() % 6];
+    }
+    return a;
+  };
+  const std::uint32_t shortSizes[] = {1, 2, 3, 5, 8, 14, 15, 16, 17, 28, 29, 30, 45, 100};
+  const std::uint32_t longSizes[] = {1, 7, 8, 9, 100, 127, 128, 129, 256, 257, 1000};
+  for (const LaneBuild &build : laneBuilds()) {
+    SCOPED_TRACE(build.name);
+    for (std::uint32_t m : shortSizes) {
+      for (std::uint32_t n : longSizes) {
+        if (n < m)
+          continue;
+        SCOPED_TRACE("shape " + std::to_string(n) + " x " + std::to_string(m));
+        auto run = [&](const std::vector<Digit> &a, const std::vector<Digit> &b) {
+          return guarded(a.size() + b.size(), [&](Digit *w) {
+            mpDoubleRowsProductWithLanes(w, a.data(), static_cast<std::uint32_t>(a.size()),
+                                         b.data(), static_cast<std::uint32_t>(b.size()),
+                                         build.lanes);
+          });
+        };
+        std::vector<Digit> u = randomDigits(rng, n), v = randomDigits(rng, m);
+        EXPECT_EQ(run(u, v), gmpProduct(u, v));
+        std::vector<Digit> ones(n, 0xffffffffu), onesV(m, 0xffffffffu);
+        EXPECT_EQ(run(ones, onesV), gmpProduct(ones, onesV));
+        for (int trial = 0; trial < 8; ++trial) {
+          std::vector<Digit> a = patterned(n), b = patterned(m);
+          EXPECT_EQ(run(a, b), gmpProduct(a, b));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

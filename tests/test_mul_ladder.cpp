@@ -59,6 +59,12 @@ void setCutoffs(const Cutoffs &c) {
   mpSquareToom3Cutoff = c.squareToom3;
   mpSquareNttCutoff = c.squareNtt;
   mpSse2SquareNttCutoff = c.squareNtt;
+  // The long-by-short methods off, so each ladder reaches the rungs it
+  // names in every build (LongByShortMethodsMatchGmpAcrossTheirCutoffs
+  // takes them).
+  mpRowsCutoff = never;
+  mpRowsPassesCutoff = 0;
+  mpNttPiecesRatio = never;
 }
 
 // Every test may lower the cutoffs; the guard puts the shipped ones back.
@@ -482,6 +488,77 @@ TEST_F(ProductLadder, QnMultiplyKeepsItsResultCounts) {
   qnFree(&w);
   qnFree(&v);
   qnFree(&u);
+}
+
+TEST_F(ProductLadder, LongByShortMethodsMatchGmpAcrossTheirCutoffs) {
+  // With AVX2: rows for v of up to mpRowsMaxDigits digits from mpRowsCutoff
+  // digits of u, rows in passes below mpRowsPassesCutoff digits of v, and
+  // pieces by v's transform made once from mpNttPiecesRatio; each cutoff on
+  // both sides of the shapes, the pieces from one piece and a short last
+  // one to many. Elsewhere the same shapes check whatever the chooser
+  // takes there.
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(23);
+  struct Setting {
+    const char *name;
+    std::uint32_t rows, passes, ratio;
+  };
+  const Setting settings[] = {
+      {"as shipped", mpRowsCutoff, mpRowsPassesCutoff, mpNttPiecesRatio},
+      {"rows from 2, passes to 40, pieces from ratio 1", 2, 40, 1},
+      {"rows from 300, passes to 17, pieces never", 300, 17, never},
+      {"no passes, pieces from ratio 2", 17, 0, 2},
+  };
+  const std::uint32_t shortSizes[] = {1, 2, 5, 15, 16, 29, 39, 40, 41, 100, 223, 224, 300, 600};
+  const std::uint32_t longSizes[] = {16, 17, 256, 257, 1000, 4500, 9000};
+  for (const Setting &setting : settings) {
+    SCOPED_TRACE(setting.name);
+    mpRowsCutoff = setting.rows;
+    mpRowsPassesCutoff = setting.passes;
+    mpNttPiecesRatio = setting.ratio;
+    for (std::uint32_t m : shortSizes) {
+      for (std::uint32_t n : longSizes) {
+        if (n < m)
+          continue;
+        SCOPED_TRACE("shape " + std::to_string(n) + " x " + std::to_string(m));
+        std::vector<Digit> u = randomDigits(rng, n), v = randomDigits(rng, m);
+        EXPECT_EQ(product(u, v), gmpProduct(u, v));
+        EXPECT_EQ(product(v, u), gmpProduct(u, v));
+      }
+    }
+  }
+  // All ones: the largest column sums of the rows and of the transform.
+  mpRowsCutoff = 2;
+  mpNttPiecesRatio = 1;
+  for (std::uint32_t m : {3u, 14u, 15u, 60u, 700u}) {
+    std::vector<Digit> ones(9000, 0xffffffffu), onesV(m, 0xffffffffu);
+    EXPECT_EQ(product(ones, onesV), gmpProduct(ones, onesV)) << m;
+  }
+}
+
+TEST_F(ProductLadder, PiecesByOneTransformMatchGmpCalledDirectly) {
+  // mpNttPiecesProduct on its own: v on both sides of a change of the
+  // pieces' length (mpNttPiecePoints doubles above 512 digits), u of less
+  // than one piece, exactly one, and one more digit, and with shared roots.
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(29);
+  for (std::uint32_t m : {1u, 2u, 511u, 512u, 513u}) {
+    const std::uint32_t piece = mpNttPieceDigits(m);
+    for (std::uint32_t n : {m, piece - 1, piece, piece + 1, 3 * piece + 17}) {
+      SCOPED_TRACE("shape " + std::to_string(n) + " x " + std::to_string(m));
+      std::vector<Digit> u = randomDigits(rng, n), v = randomDigits(rng, m);
+      auto run = [&](const MpNttTables *tables) {
+        return guarded(n + m, [&](Digit *w) {
+          mpNttPiecesProduct(w, u.data(), n, v.data(), m, tables);
+        });
+      };
+      EXPECT_EQ(run(nullptr), gmpProduct(u, v));
+      MpNttTables tables;
+      mpNttTablesMake(&tables, n + m);
+      EXPECT_EQ(run(&tables), gmpProduct(u, v));
+      mpNttTablesFree(&tables);
+    }
+  }
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ enum MpProductMethod {
   mpProductSquareNtt,         // mpNttProduct of u by u
   mpProductSquareNttWrapped,  // the same as mpProductNttWrapped, of u by u
   mpProductDoubleSchoolbook,  // mpDoubleProduct
-  mpProductDoubleSquare       // mpDoubleSquare
+  mpProductDoubleSquare,      // mpDoubleSquare
+  mpProductDoubleRows,        // mpDoubleRowsProduct
+  mpProductNttPieces          // mpNttPiecesProduct
 };
 
 // The method of a product of udigits by vdigits digits, udigits >= vdigits;
@@ -122,6 +124,42 @@ void mpDoubleSquare(Digit *w, const Digit *u, std::uint32_t ndigits);
 void mpDoubleSquareWithLanes(Digit *w, const Digit *u, std::uint32_t ndigits, MpLanes lanes);
 void mpDoubleProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                               std::uint32_t vdigits, MpLanes lanes);
+
+// The longest part of v one pass of mpDoubleRowsProduct takes.
+const std::uint32_t mpRowsMaxDigits = 15;
+
+// All udigits + vdigits digits of w = u * v for udigits >= vdigits >= 1 by
+// rows on doubles (mp_mul_doubles_rows.inc, AVX2 only): one pass over u per
+// part of v of up to mpRowsMaxDigits digits, each adding into what the
+// passes before it left; the column sums of each block of eight positions
+// stay in registers.
+// For a long u by a short v, where the product on doubles would take pieces
+// of u. Where AVX2 does not run, mpMultiply's rows (the same digits).
+// w must not overlap u or v. Uses about 2.5 KB of stack.
+void mpDoubleRowsProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                         std::uint32_t vdigits);
+
+// mpDoubleRowsProduct in the given build (one that mpLanesAvailable
+// reports; the rows on doubles in the AVX2 build, mpMultiply's in the
+// others).
+void mpDoubleRowsProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                                  std::uint32_t vdigits, MpLanes lanes);
+
+// All udigits + vdigits digits of w = u * v for udigits >= vdigits >= 1 by
+// the transform in pieces: v's transforms are made once (mpNttPrepare) for
+// a length of mpNttPiecePoints(vdigits) points and u is cut into the
+// pieces that length takes, each product added in at its place, so a long
+// u by a short v costs two transforms of that length per piece instead of
+// three of the whole product's length. vdigits at most mpNttMaxDigits / 4;
+// the roots from `tables` (null: none) where they serve. w must not overlap
+// u or v. Allocates the prepared v and one piece's product.
+void mpNttPiecesProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                        std::uint32_t vdigits, const MpNttTables *tables);
+
+// The points of mpNttPiecesProduct's transform for a v of vdigits digits,
+// and the digits of u one piece holds with it.
+std::uint32_t mpNttPiecePoints(std::uint32_t vdigits);
+std::uint32_t mpNttPieceDigits(std::uint32_t vdigits);
 
 // All 2*ndigits digits of w = u * u by schoolbook, each cross product formed
 // once. w must not overlap u.

@@ -65,6 +65,22 @@
 // highs[i] u[i] (below M) at 2i: each column sum is again at most t[k] M
 // (a pair stands for two of the product's t[k] ordered terms, the diagonal
 // for one), and every step above holds.
+//
+// Rows of a long u by a short v (mp_mul_doubles_rows.inc, AVX2 only) form
+// the digits the same way, a block of eight positions at a time, over all
+// of u, one pass per part of v of at most mpRowsMaxDigits = 15 digits. A
+// column has t[k] <= 15 terms, and each pass after the first adds w's digit
+// from the passes before it (below 2^32) into even[k]:
+//   Z[k] <= 15 M + 2^32 + 15 M 2^-16 + 2^32 < 15 * 2^48 + 17 * 2^32 < 2^52,
+// so the steps above hold, and the digits of a pass are those of the
+// partial product so far, which never has more than its digits. (Parts of
+// 16 digits would not do: 16 M + 2^32 + 16 M 2^-16 exceeds 2^52 where
+// neighbouring columns both have 16 terms, which only the 16 by 16 square
+// of the short kernel avoids.) Where s[k] = 2^32 - 1 meets b[k-1] = 1 the
+// rows do not fall back: the digit is 0 and the bit goes on to position
+// k + 1 (s[k] never wraps then, as a wrapped s[k] is below c[k-1] < 2^20),
+// within the block and into the next, so each position's digit is s[k]
+// plus the true carry into it.
 #define PERMULEX_LANES_FILE "arith/digits/mp_mul_doubles.inc"
 #include "arith/lanes/mp_lanes_build.h"
 
@@ -73,6 +89,9 @@ PERMULEX_AVX2_BEGIN
 namespace {
 namespace avx2 {
 #include "arith/digits/mp_mul_doubles_short.inc"
+
+// The rows take the short kernel's loads.
+#include "arith/digits/mp_mul_doubles_rows.inc"
 }  // namespace avx2
 }  // namespace
 PERMULEX_AVX2_END
@@ -128,4 +147,27 @@ void mpDoubleProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, c
     return;
   }
   doubleProduct(w, u, udigits, v, vdigits, lanes);
+}
+
+void mpDoubleRowsProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                         std::uint32_t vdigits) {
+  mpDoubleRowsProductWithLanes(w, u, udigits, v, vdigits, mpBestLanes());
+}
+
+void mpDoubleRowsProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                                  std::uint32_t vdigits, MpLanes lanes) {
+  assert(udigits >= vdigits && vdigits >= 1);
+  assert(mpDisjoint(w, udigits + vdigits, u, udigits) &&
+         mpDisjoint(w, udigits + vdigits, v, vdigits));
+#if PERMULEX_LANES_X86
+  if (lanes == mpLanesAvx2) {
+    avx2::rowsPasses(w, u, udigits, v, vdigits);
+    return;
+  }
+#else
+  (void)lanes;
+#endif
+  w[udigits] = mpMultiplyDigit(w, u, v[0], udigits);
+  for (std::uint32_t j = 1; j < vdigits; ++j)
+    w[udigits + j] = mpAddMultiple(w + j, u, v[j], udigits);
 }

@@ -113,18 +113,36 @@ std::uint32_t wrapLength(std::uint32_t udigits, std::uint32_t vdigits) {
   return n;
 }
 
+// Whether u (udigits) by v (vdigits) pays in pieces with v's transform made
+// once: u at least mpNttPiecesRatio times v and longer than two pieces.
+bool nttPiecesPay(std::uint32_t udigits, std::uint32_t vdigits) {
+  return vdigits <= mpNttMaxDigits / 8 && udigits / vdigits >= mpNttPiecesRatio &&
+         udigits / 2 >= mpNttPieceDigits(vdigits);
+}
+
 }  // namespace
 
 MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bool square) {
   if (vdigits == 0)
     return mpProductZero;
+  // With AVX2 a long u by a short v goes by rows on doubles over the whole
+  // of u, and by a longer v in pieces with v's transform made once.
+  const MpLanes best = mpBestLanes();
+  const bool rows = best == mpLanesAvx2 && !square;
   if (vdigits == 1)
-    return mpProductSingleDigit;
+    return rows && udigits >= mpRowsCutoff ? mpProductDoubleRows : mpProductSingleDigit;
+  if (rows) {
+    if (vdigits <= mpRowsMaxDigits && udigits >= mpRowsCutoff)
+      return mpProductDoubleRows;
+    if (udigits > mpDoubleProductMaxDigits && vdigits < mpRowsPassesCutoff)
+      return mpProductDoubleRows;
+    if (udigits > mpDoubleProductMaxDigits && nttPiecesPay(udigits, vdigits))
+      return mpProductNttPieces;
+  }
   // With lanes on doubles (AVX2 or SSE2) the schoolbook product on doubles
   // is the base case, and the next rung takes over from it at its own
   // cutoffs. The base's and the transform's cutoffs depend on the build:
   // the SSE2 transform takes four times as long as the AVX2 one.
-  const MpLanes best = mpBestLanes();
   const bool lanes = best != mpLanesPortable;
   const std::uint32_t doubleBase =
       best == mpLanesSse2 ? mpSse2DoubleSchoolbookCutoff : mpDoubleSchoolbookCutoff;
@@ -447,6 +465,20 @@ std::uint32_t unbalancedScratch(std::uint32_t udigits, std::uint32_t vdigits) {
   return addCounts(scaleCount(2, vdigits), child);
 }
 
+// Adds the product of a piece of u at `offset` (length digits) by v, in
+// piece (vdigits + length digits), into w, which holds the digits up to
+// offset + vdigits of the pieces below it: their sum with this one is below
+// B^(offset + length + vdigits), so no carry leaves.
+void addPiece(Digit *w, std::uint32_t offset, const Digit *piece, std::uint32_t length,
+              std::uint32_t vdigits) {
+  Digit carry = mpAddInto(w + offset, vdigits, piece, vdigits);
+  for (std::uint32_t i = 0; i < length; ++i) {
+    Digit d = piece[vdigits + i] + carry;
+    carry = (d < carry) ? 1 : 0;
+    w[offset + vdigits + i] = d;
+  }
+}
+
 void unbalanced(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                 std::uint32_t vdigits, Digit *scratch, const MpNttTables *tables) {
   assert(udigits > vdigits && vdigits >= 1);
@@ -456,15 +488,30 @@ void unbalanced(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
   for (std::uint32_t offset = vdigits; offset < udigits; offset += vdigits) {
     std::uint32_t length = udigits - offset < vdigits ? udigits - offset : vdigits;
     productWithScratch(piece, u + offset, length, v, vdigits, child, tables);
-    // w holds digits up to offset + vdigits so far; the sum of the pieces
-    // so far is below B^(offset + length + vdigits), so no carry leaves.
-    Digit carry = mpAddInto(w + offset, vdigits, piece, vdigits);
-    for (std::uint32_t i = 0; i < length; ++i) {
-      Digit d = piece[vdigits + i] + carry;
-      carry = (d < carry) ? 1 : 0;
-      w[offset + vdigits + i] = d;
-    }
+    addPiece(w, offset, piece, length, vdigits);
   }
+}
+
+// u in pieces of mpNttPieceDigits(vdigits) digits (the last one shorter),
+// each by the transforms of v made once; the first straight into w, the
+// others through `piece` (length + vdigits digits of scratch).
+void nttPieces(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+               std::uint32_t vdigits, Digit *piece, const MpNttTables *tables) {
+  const std::uint32_t length = mpNttPieceDigits(vdigits);
+  const std::uint32_t points = mpNttPiecePoints(vdigits);
+  // Tables made for a product shorter than one piece do not reach its
+  // length.
+  if (tables != nullptr && tables->points < points)
+    tables = nullptr;
+  MpNttPrepared prepared;
+  mpNttPrepare(&prepared, points, v, vdigits, tables);
+  mpNttProductPrepared(w, u, udigits < length ? udigits : length, &prepared);
+  for (std::uint32_t offset = length; offset < udigits; offset += length) {
+    const std::uint32_t part = udigits - offset < length ? udigits - offset : length;
+    mpNttProductPrepared(piece, u + offset, part, &prepared);
+    addPiece(w, offset, piece, part, vdigits);
+  }
+  mpNttPreparedFree(&prepared);
 }
 
 std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool square) {
@@ -476,6 +523,8 @@ std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool 
   switch (mpChooseProduct(udigits, vdigits, square)) {
     case mpProductUnbalanced:
       return unbalancedScratch(udigits, vdigits);
+    case mpProductNttPieces:
+      return mpNttPieceDigits(vdigits) + vdigits;
     case mpProductKaratsuba:
       return karatsubaScratch(udigits, false);
     case mpProductSquareKaratsuba:
@@ -495,6 +544,7 @@ std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool 
     case mpProductSquareNttWrapped:
     case mpProductDoubleSchoolbook:
     case mpProductDoubleSquare:
+    case mpProductDoubleRows:
       return 0;
   }
   return 0;
@@ -553,6 +603,12 @@ void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const D
     case mpProductDoubleSquare:
       mpDoubleSquare(w, u, udigits);
       break;
+    case mpProductDoubleRows:
+      mpDoubleRowsProduct(w, u, udigits, v, vdigits);
+      break;
+    case mpProductNttPieces:
+      nttPieces(w, u, udigits, v, vdigits, scratch, tables);
+      break;
   }
 }
 
@@ -571,6 +627,10 @@ void mpProductWithTables(Digit *w, const Digit *u, std::uint32_t udigits, const 
   // taken at once, without a second pass through the choice.
   if (udigits >= vdigits) {
     MpProductMethod method = mpChooseProduct(udigits, vdigits, square);
+    if (method == mpProductDoubleRows) {
+      mpDoubleRowsProduct(w, u, udigits, v, vdigits);
+      return;
+    }
     if (method == mpProductDoubleSchoolbook || method == mpProductDoubleSquare) {
       assert(mpDisjoint(w, udigits + vdigits, u, udigits) &&
              mpDisjoint(w, udigits + vdigits, v, vdigits));
@@ -706,4 +766,32 @@ void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const 
   Digit *scratch = allocateScratch(scratchDigits);
   unbalanced(w, u, udigits, v, vdigits, scratch, nullptr);
   mpFree(scratch, scratchDigits);
+}
+
+// The piece's transform: mpNttPiecePoints points, at least 1024 and
+// otherwise the largest power of two up to 4 vdigits. Measured for u of
+// 20,763 digits (taskset -c 5, AMD EPYC, g++ 12 -O3): v of 64 to 312
+// digits took 349-404 us with 1024 points, 5-20 % more with 512, 1536 or
+// 2048; v of 520 fastest at 2048 (439 us), of 1040 at 4096 (481 us). Each
+// piece holds L digits of u with ceil(L/2) + ceil(v/2) - 1 = points.
+std::uint32_t mpNttPiecePoints(std::uint32_t vdigits) {
+  std::uint32_t points = 1024;
+  while (points <= 2 * vdigits && points < mpNttMaxDigits / 4)
+    points *= 2;
+  return points;
+}
+
+std::uint32_t mpNttPieceDigits(std::uint32_t vdigits) {
+  return 2 * (mpNttPiecePoints(vdigits) + 1 - (vdigits + 1) / 2);
+}
+
+void mpNttPiecesProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                        std::uint32_t vdigits, const MpNttTables *tables) {
+  assert(udigits >= vdigits && vdigits >= 1 && vdigits <= mpNttMaxDigits / 4);
+  assert(mpDisjoint(w, udigits + vdigits, u, udigits) &&
+         mpDisjoint(w, udigits + vdigits, v, vdigits));
+  const std::uint32_t scratchDigits = mpNttPieceDigits(vdigits) + vdigits;
+  Digit *piece = allocateScratch(scratchDigits);
+  nttPieces(w, u, udigits, v, vdigits, piece, tables);
+  mpFree(piece, scratchDigits);
 }

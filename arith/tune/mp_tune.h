@@ -47,6 +47,23 @@
   /* took 5.2, 2.6, 1.6 and 1.1 times as long at v = 2, 3, 4, 5 (u of 257 to   */                  \
   /* 4000 digits). calibrate mpDoublePiecesCutoff                              */                  \
   X(mpDoublePiecesCutoff, 6)                                                                       \
+  /* With AVX2: rows on doubles (mpDoubleRowsProduct) for u of at least     */                    \
+  /* this many digits by a v of 1 to mpRowsMaxDigits (15) digits, over the  */                    \
+  /* product on doubles and mpMultiplyDigit: level at 25 and 28 digits of  */                    \
+  /* u by 6 of v, ahead from 32 (0.77-0.90 to 59). calibrate mpRowsCutoff  */                     \
+  X(mpRowsCutoff, 25)                                                                              \
+  /* With AVX2, u longer than mpDoubleProductMaxDigits by a v of fewer     */                     \
+  /* than this many digits: rows on doubles in passes of up to 15 digits   */                     \
+  /* of v, over pieces: the rows 0.25-0.82 of the pieces' time up to 76    */                     \
+  /* digits, the pieces ahead from 86. calibrate mpRowsPassesCutoff        */                     \
+  X(mpRowsPassesCutoff, 86)                                                                        \
+  /* Unit: udigits / vdigits. With AVX2, u at least this many times v (and */                     \
+  /* two pieces long) by v of mpRowsPassesCutoff digits or more goes in    */                     \
+  /* pieces by v's transform made once (mpNttPiecesProduct), over the      */                     \
+  /* transform of the whole product: for v of 300 digits 7-13 % behind at */                     \
+  /* 12 and 13 (the least ratios with two pieces), ahead from 14 (0.66-0.94 */                    \
+  /* to 59). calibrate mpNttPiecesRatio                                     */                    \
+  X(mpNttPiecesRatio, 14)                                                                          \
   /* The same where SSE2 is the best build (with the lanes forced to           */                  \
   /* SSE2: level at 8, ahead from 9). calibrate mpSse2DoubleSchoolbookCutoff   */                  \
   X(mpSse2DoubleSchoolbookCutoff, 8)                                                               \
