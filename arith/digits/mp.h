@@ -37,6 +37,12 @@
 
 #include <cstdint>
 
+// What this header declares is the interface of the shared library, and
+// the library exports nothing else: it is built with hidden visibility.
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility push(default)
+#endif
+
 typedef std::uint32_t Digit;      // one base-2^32 digit
 typedef std::uint16_t HalfDigit;  // the high or low half of a Digit
 
@@ -300,5 +306,9 @@ inline constexpr std::uint32_t mpReciprocalMaxError = 8;
 // Returns 0.
 int mpDivideByReciprocal(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
                          const Digit *mu, std::uint32_t vdigits);
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility pop
+#endif
 
 #endif

@@ -62,6 +62,12 @@
 
 #include "../digits/mp.h"
 
+// What this header declares is the interface of the shared library, and
+// the library exports nothing else: it is built with hidden visibility.
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility push(default)
+#endif
+
 struct QnInt {
   Digit *digits;            // owned digit array, room for maxdigits digits
   std::uint32_t ndigits;    // digits in use; the value lives in digits[0 .. ndigits-1]
@@ -224,5 +230,9 @@ int qnBinomial(QnInt *result, std::uint32_t n, std::uint32_t k);
 // result = n! / (n-k)! = (n-k+1) * ... * n (1 for k = 0). Returns 0; for
 // k > n the value is 0 and the status 1.
 int qnPermutations(QnInt *result, std::uint32_t n, std::uint32_t k);
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility pop
+#endif
 
 #endif

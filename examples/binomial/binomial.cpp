@@ -1,27 +1,36 @@
-// Prints binomial(n, k) for the n and k given as arguments (default 100 and 50)
-// with Quindle's object layer: C(n, k) = C(n, k-1) * (n-k+i) / i for i = 1..k,
-// where every division is exact because the running value is C(n-k+i, i).
+// Prints binomial(n, k) for the n and k given as arguments (default 100 and
+// 50), both below 2^32, with Quindle's qnBinomial.
 #include <quindle/qn.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// The argument as a 32-bit unsigned number, or false.
+bool readArgument(const char *text, std::uint32_t *value) {
+  char *end = nullptr;
+  errno = 0;
+  unsigned long long n = std::strtoull(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || text[0] == '-' || n > 0xffffffffULL)
+    return false;
+  *value = static_cast<std::uint32_t>(n);
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
-  unsigned long n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
-  unsigned long k = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50;
-  if (k > n || n > 0xffffffffUL) {
+  std::uint32_t n = 100, k = 50;
+  if (argc > 3 || (argc > 1 && !readArgument(argv[1], &n)) ||
+      (argc > 2 && !readArgument(argv[2], &k)) || k > n) {
     std::fprintf(stderr, "usage: binomial [n [k]] with 0 <= k <= n < 2^32\n");
     return 1;
   }
   QnInt *value = qnNew();
-  QnInt *remainder = qnNew();
-  qnSetDigit(value, 1);
-  for (unsigned long i = 1; i <= k; ++i) {
-    qnMultiplyDigit(value, value, static_cast<Digit>(n - k + i));
-    qnDivideDigit(value, remainder, value, static_cast<Digit>(i));
-  }
-  mpPrintDecimal("", value->digits, value->ndigits, "\n");
+  qnBinomial(value, n, k);
+  qnPrintDecimal("", value, "\n");
   qnFree(&value);
-  qnFree(&remainder);
   return 0;
 }
