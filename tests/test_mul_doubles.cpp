@@ -34,7 +34,11 @@ class ProductOnDoubles : public ::testing::Test {
 TEST(LaneBuilds, TheBestIsTheWidestThatRunsAndPortableAlwaysRuns) {
   EXPECT_TRUE(mpLanesAvailable(mpLanesPortable));
 #if defined(__x86_64__) || defined(__i386__)
-  EXPECT_TRUE(mpLanesAvailable(mpLanesSse2));
+  // Unless the build limits the lanes (PERMULEX_LANES) below SSE2.
+  EXPECT_EQ(mpLanesAvailable(mpLanesSse2), PERMULEX_WIDEST_LANES >= mpLanesSse2);
+#endif
+#if PERMULEX_WIDEST_LANES < 2
+  EXPECT_FALSE(mpLanesAvailable(mpLanesAvx2));
 #endif
   EXPECT_EQ(mpBestLanes(), laneBuilds().back().lanes);
 }

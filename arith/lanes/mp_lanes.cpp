@@ -3,6 +3,8 @@
 #include "arith/digits/mp_internal.h"
 
 bool mpLanesAvailable(MpLanes lanes) {
+  if (lanes > static_cast<MpLanes>(PERMULEX_WIDEST_LANES))
+    return false;
   switch (lanes) {
     case mpLanesPortable:
       return true;
