@@ -42,8 +42,18 @@ void BM_permutations(benchmark::State &state) {
   ours(state, calcPermutations);
 }
 
-// The two factorial paths on their own, for calcFactorial's cutoff between
-// them (factorialSwingCutoff).
+// The factorial paths on their own: the table and its running product, and
+// the swing, on each side of qnFactorial's cutoff between them
+// (factorialSwingCutoff); the range product is the reference.
+void BM_factorialTable(benchmark::State &state) {
+  QnInt *result = qnNew();
+  for (auto _ : state) {
+    factorialByTable(result, static_cast<std::uint32_t>(state.range(0)));
+    benchmark::ClobberMemory();
+  }
+  qnFree(&result);
+}
+
 void BM_factorialRange(benchmark::State &state) {
   QnInt *result = qnNew();
   QnInt *top = qnNew();
@@ -171,6 +181,7 @@ void BM_gmp_permutations(benchmark::State &state) {
       ->Arg(800)              \
       ->Arg(1200)             \
       ->Arg(2000)
+BENCHMARK(BM_factorialTable)->FACTORIAL_CUTOFF_ARGS;
 BENCHMARK(BM_factorialRange)->FACTORIAL_CUTOFF_ARGS;
 BENCHMARK(BM_factorialSwing)->FACTORIAL_CUTOFF_ARGS;
 

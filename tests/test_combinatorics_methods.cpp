@@ -196,7 +196,7 @@ TEST_F(FastCombinatorics, LargeArgumentsMatchGmpAroundTheShippedCutoffs) {
 // powers carry exponents above 1), powers of two and one below (the halvings
 // end on 3, 4 or 5, and the shift n - popcount(n) is largest or smallest),
 // and runs of trailing ones in binary.
-TEST_F(FastCombinatorics, FactorialBySwingMatchesRangeProductAndGmp) {
+TEST_F(FastCombinatorics, FactorialBySwingMatchesTableAndGmp) {
   const int ns[] = {0,   1,   2,   3,   4,    5,    6,    7,    8,    9,    10,   11,
                     12,  13,  14,  15,  16,   17,   23,   24,   25,   26,   31,   32,
                     33,  47,  48,  49,  63,   64,   95,   121,  127,  128,  169,  191,
@@ -204,7 +204,7 @@ TEST_F(FastCombinatorics, FactorialBySwingMatchesRangeProductAndGmp) {
   for (int n : ns) {
     SCOPED_TRACE("n = " + std::to_string(n));
     factorialSwingCutoff = never;
-    Value range = run(factorialOf, n, 0);
+    Value table = run(factorialOf, n, 0);
     factorialSwingCutoff = 0;
     Value swing = run(factorialOf, n, 0);
     Value squareFirst;
@@ -231,12 +231,44 @@ TEST_F(FastCombinatorics, FactorialBySwingMatchesRangeProductAndGmp) {
       capped = run(factorialOf, n, 0);
     }
     EXPECT_EQ(swing.status, 0);
-    EXPECT_EQ(swing.digits, range.digits);
-    EXPECT_EQ(squareFirst.digits, range.digits);
-    EXPECT_EQ(lean.digits, range.digits);
-    EXPECT_EQ(capped.digits, range.digits);
-    EXPECT_EQ(range.digits, gmpFactorial(static_cast<unsigned>(n)));
+    EXPECT_EQ(swing.digits, table.digits);
+    EXPECT_EQ(squareFirst.digits, table.digits);
+    EXPECT_EQ(lean.digits, table.digits);
+    EXPECT_EQ(capped.digits, table.digits);
+    EXPECT_EQ(table.digits, gmpFactorial(static_cast<unsigned>(n)));
   }
+}
+
+// The table and its running product: every n of the table and past its
+// end, and where the Digits of packed factors go from four factors to three
+// (256^4 = 2^32) and from three to two (1626^3 > 2^32), into a result that
+// held a longer value (the count is set, not kept); and the range product,
+// the reference, on the same n.
+TEST_F(FastCombinatorics, FactorialByTableMatchesRangeProductAndGmp) {
+  std::vector<std::uint32_t> ns;
+  for (std::uint32_t n = 0; n <= 130; ++n)
+    ns.push_back(n);
+  for (std::uint32_t n : {255u, 256u, 257u, 1000u, 1625u, 1626u, 1627u, 4096u})
+    ns.push_back(n);
+  QnInt *result = qnNew();
+  QnInt *top = qnNew();
+  QnInt *bottom = qnNew();
+  for (std::uint32_t n : ns) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    qn_resize(result, 300);
+    mpSetZero(result->digits, 300);
+    result->digits[299] = 1;
+    result->ndigits = 300;
+    factorialByTable(result, n);
+    std::vector<Digit> table(result->digits, result->digits + result->ndigits);
+    EXPECT_EQ(table, gmpFactorial(n));
+    qnSetDigit(top, n);
+    productRange(result, top, bottom);
+    EXPECT_EQ(std::vector<Digit>(result->digits, result->digits + result->ndigits), table);
+  }
+  qnFree(&bottom);
+  qnFree(&top);
+  qnFree(&result);
 }
 
 TEST_F(FastCombinatorics, LargeFactorialsMatchGmpAroundTheShippedCutoff) {

@@ -2,8 +2,9 @@
 //
 // The reference paths: factorial(n) as a balanced product tree over 1 .. n
 // (productRange), so the large multiplications see operands of similar
-// size; binomial(n, k) and permutations(n, k) as running products with a
-// one-digit factor per step, the binomial dividing exactly by i + 1 after
+// size, which qnFactorial no longer takes: small n come from a table and a
+// running product of packed factors (factorialByTable); binomial(n, k) and permutations(n, k) as
+// running products with a one-digit factor per step, the binomial dividing exactly by i + 1 after
 // the i-th step, which keeps the running value at the size of C(n, i + 1)
 // instead of n! / (n - i - 1)!. Each function chooses by size between its
 // reference path and the fast paths of qn_combinatorics_methods.cpp (the prime
@@ -84,13 +85,7 @@ int qnFactorial(QnInt *result, std::uint32_t n) {
     factorialBySwing(result, n);
     return 0;
   }
-  QnInt *top = qnNew();
-  QnInt *bottom = qnNew();
-  qnSetDigit(top, n);
-  qnSetZero(bottom);
-  productRange(result, top, bottom);
-  qnFree(&bottom);
-  qnFree(&top);
+  factorialByTable(result, n);
   return 0;
 }
 

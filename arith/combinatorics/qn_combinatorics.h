@@ -25,6 +25,11 @@ void productRange(QnInt *result, QnInt *n, QnInt *m);
 // arith/tune/qn_combinatorics_tune.h (how each was measured:
 // qn_combinatorics_methods.cpp).
 
+// result = n!: from a table for n <= 100, above it the table's 100! times
+// the factors 101 .. n packed into single Digits, one mpMultiplyDigit per
+// Digit of factors. Allocates only where result has too little room.
+void factorialByTable(QnInt *result, std::uint32_t n);
+
 // result = n! as 2^(n - popcount(n)) times its odd part, the odd part by the
 // prime swing: odd(m) = odd(floor(m/2))^2 * oddswing(m). Allocates n/16
 // bytes for the sieve.

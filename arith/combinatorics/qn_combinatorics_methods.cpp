@@ -66,11 +66,15 @@
 // calibration program, at n = 32 k, puts it near 200. 128 lies between;
 // near the crossing the two paths are within 25 % of each other, and at
 // n/k = 2 the primes are 1.2 (n = 10^3) to 2.8 (n = 10^7) times faster.
-// factorialSwingCutoff, in n: timing both paths (bench_combinatorics
-// BM_factorialRange, BM_factorialSwing, and calibrate factorialSwingCutoff)
-// for n = 2 .. 2000 found the swing 3 to 25 times faster at every n: the range product makes four
-// objects per node, and for n < 3 the swing is a single copy. So from 0 on; the range product stays
-// as the reference.
+// factorialSwingCutoff, in n: below it the table and its running product
+// (factorialByTable), above it the swing. Timing both (calibrate
+// factorialSwingCutoff, taskset -c 5, AMD EPYC) for n = 2 .. 2000: the
+// table 0.012-0.015 us up to 98 against 0.47-1.1 us for the swing (its
+// sieve, leaves and tree for a value of a few digits), the running product
+// ahead to 166 (its steps cost the length of the value each), level at
+// 189, the swing ahead from 216 (0.85 there, 0.1 of the running product's
+// time at 1800). The range product (four objects per node, 3 to 25 times
+// the swing's time) stays as the reference.
 
 namespace {
 
@@ -510,7 +514,109 @@ void makeTables(MpNttTables *tables, std::uint32_t factors, std::uint32_t larges
   mpNttTablesMake(tables, productDigitsBound(factors, largest));
 }
 
+// ---------------------------------------------------------------------------
+// Small factorials: n! for n <= factorialTableLimit from a table the
+// compiler builds, and from there a running product of the factors packed
+// into single Digits.
+// ---------------------------------------------------------------------------
+
+// The digits of n! for n <= factorialTableLimit, one after another: those
+// of n! at [start[n], start[n + 1]), least significant first, the top digit
+// nonzero. 100! has 17 digits; the table holds 772 (3 KB).
+constexpr std::uint32_t factorialTableLimit = 100;
+constexpr std::uint32_t factorialTableTop = 17;  // digits of factorialTableLimit!
+
+// value (count digits, room for one more) *= m for m < 2^16, in 16-bit
+// halves: each half times m is below 2^32 with the carry of the half below
+// (at most 2^16 - 1), so the steps stay in 32 bits. Returns the new count.
+constexpr std::uint32_t timesSmall(Digit *value, std::uint32_t count, Digit m) {
+  Digit carry = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Digit low = (value[i] & 0xffffu) * m + carry;
+    const Digit high = (value[i] >> 16) * m + (low >> 16);
+    value[i] = (low & 0xffffu) | (high << 16);
+    carry = high >> 16;
+  }
+  if (carry != 0)
+    value[count++] = carry;
+  return count;
+}
+
+constexpr std::uint32_t factorialTableDigits() {
+  Digit value[factorialTableTop + 1] = {1};
+  std::uint32_t count = 1, total = 1;  // 0! = 1
+  for (Digit n = 1; n <= factorialTableLimit; ++n) {
+    count = timesSmall(value, count, n);
+    total += count;
+  }
+  return total;
+}
+
+struct FactorialTable {
+  std::uint32_t start[factorialTableLimit + 2];
+  Digit digits[factorialTableDigits()];
+};
+
+constexpr FactorialTable makeFactorialTable() {
+  FactorialTable table{};
+  Digit value[factorialTableTop + 1] = {1};
+  std::uint32_t count = 1, at = 0;
+  for (Digit n = 0;; ++n) {
+    table.start[n] = at;
+    for (std::uint32_t i = 0; i < count; ++i)
+      table.digits[at++] = value[i];
+    if (n == factorialTableLimit)
+      break;
+    count = timesSmall(value, count, n + 1);
+  }
+  table.start[factorialTableLimit + 1] = at;
+  return table;
+}
+
+constexpr FactorialTable factorialTable = makeFactorialTable();
+static_assert(factorialTable.start[factorialTableLimit + 1] -
+                      factorialTable.start[factorialTableLimit] ==
+                  factorialTableTop,
+              "factorialTableTop is the count of the largest entry");
+
 }  // namespace
+
+void factorialByTable(QnInt *result, std::uint32_t n) {
+  const std::uint32_t entry = n < factorialTableLimit ? n : factorialTableLimit;
+  const std::uint32_t first = factorialTable.start[entry];
+  std::uint32_t count = factorialTable.start[entry + 1] - first;
+  result->ndigits = 0;
+  if (n == entry) {
+    // The table alone: a copy, and no zeroing of digits about to be
+    // written.
+    if (result->maxdigits < count)
+      qn_resize(result, count);
+    for (std::uint32_t i = 0; i < count; ++i)
+      result->digits[i] = factorialTable.digits[first + i];
+    result->ndigits = count;
+    return;
+  }
+  // Each factor above the table adds at most bits(n) bits: room for
+  // (n - entry) bits(n) / 32 digits more, written so that it stays in 32 bits.
+  std::uint32_t bits = 0;
+  for (std::uint32_t m = n; m != 0; m >>= 1)
+    ++bits;
+  const std::uint32_t room = count + (n - entry) / 32 * bits + bits + 1;
+  qn_resize(result, room);
+  Digit *d = result->digits;
+  mpCopy(d, factorialTable.digits + first, count);
+  // The factors above the table, as many to a Digit as fit: f * next stays
+  // below 2^32 while next <= (2^32 - 1) / f.
+  for (std::uint32_t next = entry + 1; next <= n && next != 0;) {
+    Digit f = next++;
+    while (next <= n && next != 0 && next <= 0xffffffffu / f)
+      f *= next++;
+    const Digit carry = mpMultiplyDigit(d, d, f, count);
+    if (carry != 0)
+      d[count++] = carry;
+  }
+  result->ndigits = count;
+}
 
 void factorialBySwing(QnInt *result, std::uint32_t n) {
   const std::uint32_t un = static_cast<std::uint32_t>(n);

@@ -31,10 +31,12 @@
   /* else permutationsByTree. calibrate permutationsPrimesScale;              */                   \
   /* bench_combinatorics BM_permutationsTree, BM_permutationsPrimes           */                   \
   X(permutationsPrimesScale, 128)                                                                  \
-  /* Unit: n. calcFactorial takes factorialBySwing from n on (productRange    */                   \
-  /* below). calibrate factorialSwingCutoff; bench_combinatorics              */                   \
-  /* BM_factorialRange, BM_factorialSwing                                     */                   \
-  X(factorialSwingCutoff, 0)                                                                       \
+  /* Unit: n. qnFactorial takes factorialBySwing from n on (factorialByTable  */                   \
+  /* below): the table 0.012-0.015 us to 98 against the swing's 0.47-1.1,    */                   \
+  /* its running product ahead to 166, level at 189, the swing ahead from   */                   \
+  /* 216. calibrate factorialSwingCutoff; bench_combinatorics                */                   \
+  /* BM_factorialTable, BM_factorialSwing                                     */                   \
+  X(factorialSwingCutoff, 189)                                                                     \
   /* Unit: digits of x * (x * s), a halving's product. From this size it is   */                   \
   /* made by mpProductLean (a peak-memory bound, not a timing: about half the */                   \
   /* transform memory in about the same time; bench/results combinatorics).   */                   \
