@@ -1,6 +1,6 @@
 // Decimal conversion against GMP in one process: mpToDecimalText against
 // mpz_get_str and mpFromDecimalText against mpz_set_str, on the same values
-// of 10^5, 10^6 and 10^7 decimal digits. GMP is the yardstick only; it is
+// of 20 to 10^7 decimal digits. GMP is the yardstick only; it is
 // linked into this program and nowhere else.
 //
 //   taskset -c 6,7 build/bench/bench/bench_conv --benchmark_repetitions=5
@@ -94,9 +94,9 @@ void BM_read_gmp(benchmark::State &state) {
 }
 
 void sizes(benchmark::internal::Benchmark *b) {
-  for (std::int64_t n : {100000, 1000000, 10000000})
+  for (std::int64_t n : {20, 50, 100, 200, 500, 1000, 2000, 10000, 100000, 1000000, 10000000})
     b->Arg(n);
-  b->Unit(benchmark::kMillisecond);
+  b->Unit(benchmark::kMicrosecond);
 }
 
 void printSizes(benchmark::internal::Benchmark *b) {

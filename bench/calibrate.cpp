@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "arith/combinatorics/qn_combinatorics.h"
+#include "arith/conv/mp_conv_tables.h"
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
@@ -63,6 +64,8 @@ enum Operation {
   opDivideBlocks,       // mpDivideRecursive of 2n digits by n digits
   opReciprocal,         // mpReciprocal of n digits
   opWrite,              // mpToDecimalText of n digits
+  opWriteNodes,         // mpToDecimalText of 7 length(P(n)) digits (nodes of level n)
+  opWriteTop,           // mpToDecimalText of length(P(n)) - 1 digits (a top below P(n))
   opRead,               // mpFromDecimalText of n decimal characters
   opPermutations,       // permutations(10^6, n)
   opBinomial,           // binomial(10^6, n)
@@ -146,6 +149,10 @@ const Entry kEntries[] = {
    {nullptr, nullptr}, "significant digits"},
   {"mpToDecimalLeafDigits", &mpToDecimalLeafDigits, opWrite, upTo, 4, 300,
    {nullptr, nullptr}, "digits of a node"},
+  {"mpToDecimalTableLeafLevel", &mpToDecimalTableLeafLevel, opWriteNodes, upTo, 1, 5,
+   {nullptr, nullptr}, "level of a node (2^level chunks)"},
+  {"mpToDecimalTopLeafLevel", &mpToDecimalTopLeafLevel, opWriteTop, upTo, 2, 5,
+   {nullptr, nullptr}, "level of the top (2^level chunks)"},
   {"mpToDecimalScaledCutoff", &mpToDecimalScaledCutoff, opWrite, fromOn, 8, 400,
    {nullptr, nullptr}, "significant digits of a node"},
   {"mpToDecimalWrapCutoff", &mpToDecimalWrapCutoff, opWrite, fromOn, 4, 200,
@@ -209,8 +216,16 @@ struct Operands {
   QnInt *qu, *qv, *qq, *qr;
 };
 
+// The digits written at size n by opWriteNodes and opWriteTop.
+std::uint32_t levelDigits(Operation operation, std::uint32_t n) {
+  const std::uint32_t length = conv::kTableLevels[n].length;
+  return operation == opWriteNodes ? 7 * length : length - 1;
+}
+
 void makeOperands(Operands *o, Operation operation, std::uint32_t size, std::mt19937 *rng) {
   std::uint32_t n = operation == opWrapped ? wrapOperandDigits(size) : size;
+  if (operation == opWriteNodes || operation == opWriteTop)
+    n = levelDigits(operation, size);
   if (operation == opByShort)
     n = kShortLongDigits;
   if (operation == opByShortLong)
@@ -227,7 +242,8 @@ void makeOperands(Operands *o, Operation operation, std::uint32_t size, std::mt1
     o->v[n - 1] |= 0x80000000u;  // a normalised divisor of exactly n digits
     o->u[n - 1] |= 1u;           // n significant digits to write
   }
-  o->decimal.assign(operation == opWrite ? 10 * n + 2 : 1, '0');
+  const bool writes = operation == opWrite || operation == opWriteNodes || operation == opWriteTop;
+  o->decimal.assign(writes ? 10 * n + 2 : 1, '0');
   o->w.assign(4 * n + 4, 0);
   o->q.assign(2 * n + 2, 0);
   o->r.assign(2 * n + 2, 0);
@@ -294,6 +310,11 @@ void runOnce(Operation operation, std::uint32_t n, Operands *o) {
       break;
     case opWrite:
       mpToDecimalText(o->u.data(), n, o->decimal.data(),
+                      static_cast<std::uint32_t>(o->decimal.size()));
+      break;
+    case opWriteNodes:
+    case opWriteTop:
+      mpToDecimalText(o->u.data(), levelDigits(operation, n), o->decimal.data(),
                       static_cast<std::uint32_t>(o->decimal.size()));
       break;
     case opRead:

@@ -16,6 +16,8 @@ void startPowers(PowerTable *table) {
     table->prepared[k].store = nullptr;
   }
   table->ntt = {0, 0, 0, nullptr, 0};
+  table->tableScratch = nullptr;
+  table->tableScratchDigits = 0;
   table->length[0] = 1;
   table->odd[0] = mpAlloc(1);
   table->odd[0][0] = 1953125u;  // 5^9
@@ -167,6 +169,8 @@ void freePowers(PowerTable *table) {
   }
   table->levels = 0;
   mpNttTablesFree(&table->ntt);
+  mpFree(table->tableScratch, table->tableScratchDigits);
+  table->tableScratch = nullptr;
 }
 
 void shareRoots(PowerTable *table, std::uint32_t digits) {

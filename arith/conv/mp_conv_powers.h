@@ -54,6 +54,11 @@ struct PowerTable {
   // powers are built (shareRoots); the prepared transforms take theirs
   // from here too.
   MpNttTables ntt;
+  // Scratch of the tables' conversions (mp_conv_tables.h) for the nodes
+  // below P(8): made by the writer or reader that uses them, released
+  // with the powers (null: none).
+  Digit *tableScratch;
+  std::uint32_t tableScratchDigits;
 };
 
 // P(k) = odd[k] * 2^(9 * 2^k) in a fresh array of length[k] digits, for

@@ -2,14 +2,18 @@
 // powers P(k) = 10^(9 * 2^k) (mp_conv_powers.h): the mirror image of
 // writing (mp_conv_write.cpp). A run of c digits is split into a high part
 // and a low part of 9 * 2^k digits (the largest such length below c), and
-// the value is high * P(k) + low; short runs are read nine characters at a
-// time as high * 10^9 + chunk. The products are mpProduct, so with a
+// the value is high * P(k) + low; runs of at most mpFromDecimalLeafChars
+// (and at most 2304) characters are read by the tables (readTableRun below,
+// the same splits by the tables' powers, chunks parsed four characters at a
+// time within a Digit). The products are mpProduct, so with a
 // subquadratic product the reading is subquadratic. The contracts are those
 // of the byte-string conversions in mp_conv.cpp, which stay the path for
 // small values and the reference the tests compare with.
+#include <cassert>
 #include <cstring>
 
 #include "arith/conv/mp_conv_powers.h"
+#include "arith/conv/mp_conv_tables.h"
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
 
@@ -21,23 +25,97 @@
 //    against 0.42 us at 20, even at 30), loses from there on.
 //  - reading leaves of 45 to 1440 characters differ by less than 20% at
 //    456,000 and 3,000,000 characters; 360 was among the best at both.
+namespace conv {
+
+namespace {
+
+// The value of the four decimal characters at text, within one Digit: with
+// the digits d0 .. d3 in bytes 0 .. 3, v * 10 + (v >> 8) puts 10 d0 + d1 in
+// byte 0 and 10 d2 + d3 in byte 2 (no byte passes 99, so none carries into
+// the next), and the same step on those two pairs with 100 leaves
+// 100 (10 d0 + d1) + 10 d2 + d3 < 2^16 in the low half.
+Digit fourValue(const char *text) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  Digit v = static_cast<Digit>(p[0]) | static_cast<Digit>(p[1]) << 8 |
+            static_cast<Digit>(p[2]) << 16 | static_cast<Digit>(p[3]) << 24;
+  v -= 0x30303030u;
+  v = (v * 10u + (v >> 8)) & 0x00ff00ffu;
+  return (v * 100u + (v >> 16)) & 0xffffu;
+}
+
+// The value of 1 to 9 decimal characters.
+Digit tableChunkValue(const char *text, std::uint32_t count) {
+  if (count == kChunkChars)
+    return (fourValue(text) * 10000u + fourValue(text + 4)) * 10u +
+           static_cast<Digit>(text[8] - '0');
+  Digit value = 0;
+  for (std::uint32_t i = 0; i < count; ++i)
+    value = value * 10u + static_cast<Digit>(text[i] - '0');
+  return value;
+}
+
+}  // namespace
+
+std::uint32_t readTableRun(Digit *x, const char *text, std::uint32_t count, Digit *scratch) {
+  assert(count <= kTableRunChars);
+  const std::uint32_t room = tableReadRoom(count);
+  mpSetZero(x, room);
+  if (count <= kChunkChars) {
+    x[0] = tableChunkValue(text, count);
+    return x[0] != 0 ? 1 : 0;
+  }
+  if (count <= 2 * kChunkChars) {
+    // high * 10^9 + low < 10^18 < 2^64: two digits.
+    Digit product[2];
+    mpDigitProduct(product, tableChunkValue(text, count - kChunkChars), kChunkBase);
+    const Digit low = tableChunkValue(text + count - kChunkChars, kChunkChars);
+    x[0] = product[0] + low;
+    x[1] = product[1] + (x[0] < low ? 1u : 0u);
+    return mpSignificantDigits(x, 2);
+  }
+  // The last 9 * 2^k characters, the longest such part shorter than the
+  // run (k >= 1, as the run is longer than 18).
+  std::uint32_t k = 1;
+  while (k + 1 < kTableLevelCount && (kChunkChars << (k + 1)) < count)
+    ++k;
+  const std::uint32_t lowCount = kChunkChars << k;
+  const std::uint32_t highCount = count - lowCount;
+  Digit *high = scratch;
+  Digit *low = high + tableReadRoom(highCount);
+  Digit *rest = low + tableReadRoom(lowCount);
+  const std::uint32_t highDigits = readTableRun(high, text, highCount, rest);
+  const std::uint32_t lowDigits = readTableRun(low, text + highCount, lowCount, rest);
+  // x = high * P(k) + low with P(k) = T * B^zeros: the product by T lands
+  // `zeros` digits up. Its highDigits + length[k] digits and a carry fit
+  // the room: highDigits <= highCount / 9.63 + 1 and length[k] <= lowCount
+  // / 9.63 + 1.1, so they and the carry stay below count / 9 + 4.
+  const TableLevel &level = kTableLevels[k];
+  std::uint32_t used = 0;
+  if (highDigits != 0) {
+    mpProduct(x + level.zeros, high, highDigits, tablePower(k), level.powerLength);
+    used = level.zeros + highDigits + level.powerLength;
+  }
+  if (lowDigits > used)
+    used = lowDigits;
+  assert(used < room);
+  x[used] = mpAddInto(x, used, low, lowDigits);
+  mpSetZero(high, static_cast<std::uint32_t>(rest - high));
+  return mpSignificantDigits(x, used + 1);
+}
+
+}  // namespace conv
+
 using namespace conv;
 
 namespace {
 
-// Adds d to the `used`-digit x; returns the new length (x has room above).
-std::uint32_t addDigitInPlace(Digit *x, std::uint32_t used, Digit d) {
-  const Digit carry = mpAddDigitInto(x, used, d);
-  if (carry != 0)
-    x[used++] = carry;
-  return used;
-}
+// Runs whose value and scratch fit this many digits are read on the stack.
+const std::uint32_t kShortRunDigits = 256;
 
-Digit chunkValue(const char *text, std::uint32_t count) {
-  Digit value = 0;
-  for (std::uint32_t i = 0; i < count; ++i)
-    value = value * 10 + static_cast<Digit>(text[i] - '0');
-  return value;
+// The longest leaf of the large reader: mpFromDecimalLeafChars, within what
+// the tables read.
+std::uint32_t leafChars() {
+  return mpFromDecimalLeafChars < kTableRunChars ? mpFromDecimalLeafChars : kTableRunChars;
 }
 
 // Digits allocated for the value of `count` decimal characters: such a value
@@ -47,23 +125,7 @@ std::uint32_t readRoom(std::uint32_t count) {
   return count / 9 + 4;
 }
 
-// x (readRoom(count) digits, zero) = the value of the `count` decimal
-// characters at text; returns its significant digits.
-std::uint32_t readLeaf(Digit *x, const char *text, std::uint32_t count) {
-  std::uint32_t first = count % kChunkChars;
-  if (first == 0)
-    first = kChunkChars;
-  std::uint32_t used = addDigitInPlace(x, 0, chunkValue(text, first));
-  for (std::uint32_t pos = first; pos < count; pos += kChunkChars) {
-    Digit carry = mpMultiplyDigit(x, x, kChunkBase, used);
-    if (carry != 0)
-      x[used++] = carry;
-    used = addDigitInPlace(x, used, chunkValue(text + pos, kChunkChars));
-  }
-  return mpSignificantDigits(x, used);
-}
-
-// As readLeaf, for runs of any length: high * P(k) + low, where low is the
+// As readTableRun, for runs of any length: high * P(k) + low, where low is the
 // last 9 * 2^k characters, the largest such part shorter than the run.
 // x = high * P(k) as (high * O) * 2^E, O = odd[k] and E = 9 * 2^k: the
 // product of high by O lands E/32 digits up (x is zero below) and is
@@ -92,8 +154,8 @@ std::uint32_t productByPower(Digit *x, const Digit *high, std::uint32_t highUsed
 }
 
 std::uint32_t readNode(Digit *x, const char *text, std::uint32_t count, PowerTable *table) {
-  if (count <= mpFromDecimalLeafChars || count <= kChunkChars)
-    return readLeaf(x, text, count);
+  if (count <= leafChars() || count <= kChunkChars)
+    return readTableRun(x, text, count, table->tableScratch);
   std::uint32_t k = 0;
   while (k + 1 < table->levels && (kChunkChars << (k + 1)) < count)
     ++k;
@@ -172,13 +234,28 @@ std::uint32_t mpFromDecimalTextRecursive(Digit *a, std::uint32_t ndigits, const 
   while (valueStart < cursor && *valueStart == '0')
     ++valueStart;
   std::uint32_t count = static_cast<std::uint32_t>(cursor - valueStart);
-  if (count != 0 && ndigits != 0) {
+  if (count != 0 && ndigits != 0 && count <= kTableRunChars) {
+    // A run the tables read: on the stack when it is short, as a literal
+    // of an expression usually is.
+    const std::uint32_t room = tableReadRoom(count);
+    const std::uint32_t need = room + tableReadScratch(count);
+    Digit stack[kShortRunDigits];
+    Digit *work = need <= kShortRunDigits ? stack : mpAlloc(need);
+    std::uint32_t used = readTableRun(work, valueStart, count, work + room);
+    mpCopy(a, work, used < ndigits ? used : ndigits);
+    mpSetZero(work, room);
+    if (work != stack)
+      mpFree(work, need);
+  } else if (count != 0 && ndigits != 0) {
     std::uint32_t room = readRoom(count);
     Digit *value = mpAlloc(room);
     PowerTable table;
     buildPowersForChars(&table, count);
     // Every product is part of the value: high * O below readRoom(count).
     shareRoots(&table, readRoom(count) + 4);
+    table.tableScratchDigits =
+        tableReadScratch(leafChars() > kChunkChars ? leafChars() : kChunkChars);
+    table.tableScratch = mpAlloc(table.tableScratchDigits);
     std::uint32_t used = readNode(value, valueStart, count, &table);
     freePowers(&table);
     mpCopy(a, value, used < ndigits ? used : ndigits);

@@ -5,13 +5,13 @@
 // vol. 2, 4.4, and Brent and Zimmermann, "Modern Computer Arithmetic", 1.7):
 // a value x < P(k) is exactly 9 * 2^k decimal characters, leading zeros
 // included; splitting x = q * P(k-1) + r gives two halves of 9 * 2^(k-1)
-// characters each, q on the left. Small nodes are written by repeated
-// mpDivideDigit by 10^9, one base-10^9 chunk at a time from the right. Every
-// chunk is written with all nine of its characters; only the leftmost chunk
-// of the whole number drops its leading zeros (forgetting that is what prints
-// 10^9 as "1" followed by too few zeros). The top of the number is split by
-// the largest P(k) not above it, so only the leftmost part has variable
-// length.
+// characters each, q on the left. Values and nodes below P(8) = 10^2304 go
+// to the tables' writer (mp_conv_tables.h), which needs no power or
+// reciprocal of the conversion's own. Every chunk is written with all nine
+// of its characters; only the leftmost chunk of the whole number drops its
+// leading zeros (forgetting that is what prints 10^9 as "1" followed by too
+// few zeros). The top of the number is split by the largest P(k) not above
+// it, so only the leftmost part has variable length.
 //
 // Large nodes are not divided: the scaled remainder tree (below) writes a
 // whole subtree from one fraction x / P(k), with one product per split and
@@ -31,6 +31,7 @@
 #include <cstring>
 
 #include "arith/conv/mp_conv_powers.h"
+#include "arith/conv/mp_conv_tables.h"
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
@@ -48,6 +49,10 @@
 using namespace conv;
 
 namespace {
+
+// Values whose tables' scratch fits this many digits are written with
+// scratch on the stack.
+const std::uint32_t kShortValueScratch = 512;
 
 void writeChunk(char *out, Digit chunk) {
   for (std::uint32_t i = kChunkChars; i-- > 0;) {
@@ -73,40 +78,6 @@ void writeLeafFixed(char *out, const Digit *x, std::uint32_t ndigits, std::uint3
     writeChunk(out + kChunkChars * c, chunk);
   }
   mpFree(work, workDigits);
-}
-
-// Writes the non-zero x without leading zeros; returns the characters
-// written.
-std::uint32_t writeLeafTop(char *out, const Digit *x, std::uint32_t ndigits) {
-  std::uint32_t used = mpSignificantDigits(x, ndigits);
-  // 10^9 > 2^29, so 32 * used bits make at most 32 * used / 29 + 1 chunks.
-  std::uint32_t maxChunks = 2 * used + 1;
-  Digit *chunks = mpAlloc(maxChunks);
-  Digit *work = mpAlloc(used);
-  std::uint32_t workDigits = used;
-  mpCopy(work, x, used);
-  std::uint32_t nchunks = 0;
-  while (used != 0) {
-    chunks[nchunks++] = mpDivideDigit(work, work, kChunkBase, used);
-    used = mpSignificantDigits(work, used);
-  }
-  std::uint32_t written = 0;
-  char first[kChunkChars];
-  writeChunk(first, chunks[nchunks - 1]);
-  std::uint32_t skip = 0;
-  while (skip < kChunkChars - 1 && first[skip] == '0')
-    ++skip;
-  for (std::uint32_t i = skip; i < kChunkChars; ++i)
-    out[written++] = first[i];
-  for (std::uint32_t c = nchunks - 1; c-- > 0;) {
-    writeChunk(out + written, chunks[c]);
-    written += kChunkChars;
-  }
-  for (std::uint32_t i = 0; i < kChunkChars; ++i)
-    first[i] = 0;
-  mpFree(work, workDigits);
-  mpFree(chunks, maxChunks);
-  return written;
 }
 
 // ---------------------------------------------------------------------------
@@ -203,7 +174,11 @@ void writeFixed(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t 
 void splitExact(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t level,
                 PowerTable *table) {
   std::uint32_t used = mpSignificantDigits(x, ndigits);
-  if (level == 0 || used <= mpToDecimalLeafDigits) {
+  if (level < kTableLevelCount) {
+    writeTableFixed(out, x, used, level, table->tableScratch);
+    return;
+  }
+  if (used <= mpToDecimalLeafDigits) {
     writeLeafFixed(out, x, used, 1u << level);
     return;
   }
@@ -472,8 +447,8 @@ void writeFixed(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t 
 // written.
 std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits, PowerTable *table) {
   std::uint32_t used = mpSignificantDigits(x, ndigits);
-  if (used <= mpToDecimalLeafDigits || used < 2)
-    return writeLeafTop(out, x, used);
+  if (used <= kTableValueDigits)
+    return writeTableValue(out, x, used, table->tableScratch);
   // The largest P(k) <= x; x < P(k+1) = P(k)^2 then keeps the quotient
   // below P(k), so the left part needs smaller powers only. A two-digit
   // value is above P(0) = 10^9, so k exists.
@@ -526,8 +501,23 @@ std::uint32_t writeTop(char *out, const Digit *x, std::uint32_t ndigits, PowerTa
 // out, which has room for mpDecimalLengthBound(used) characters; returns its
 // length (no terminator is written).
 std::uint32_t writeDecimal(char *out, const Digit *a, std::uint32_t used) {
+  if (used <= kTableValueDigits) {
+    // By the tables alone: on the stack when it is short.
+    const std::uint32_t need = tableWriteScratch(used);
+    Digit stack[kShortValueScratch];
+    Digit *scratch = need <= kShortValueScratch ? stack : mpAlloc(need);
+    std::uint32_t length = writeTableValue(out, a, used, scratch);
+    if (scratch != stack)
+      mpFree(scratch, need);
+    else
+      mpSetZero(scratch, need);
+    return length;
+  }
   PowerTable table;
   buildPowersUpToDigits(&table, used);
+  // The nodes below P(8) go to the tables' writer.
+  table.tableScratchDigits = tableWriteScratch(kTableValueDigits);
+  table.tableScratch = mpAlloc(table.tableScratchDigits);
   planTree(&table);
   // The longest products: x by a reciprocal (startFraction) and the
   // Newton step's S * D, each below 2 (used + 2 guard) + 8 digits.

@@ -131,9 +131,19 @@
   /* Writing decimal (mpChooseWriting). Unit: significant digits of the value */                   \
   /* from which divide and conquer is taken. calibrate mpToDecimalRecursiveCutoff  */                   \
   X(mpToDecimalRecursiveCutoff, 3)                                                                      \
-  /* Unit: digits of a node written by repeated division by 10^9.            */                    \
+  /* Unit: digits of P(k); the leaves of the scaled remainder tree are the  */                    \
+  /* nodes of the largest level k whose power has at most this many.        */                    \
   /* calibrate mpToDecimalLeafDigits                                          */                   \
   X(mpToDecimalLeafDigits, 32)                                                                     \
+  /* Unit: levels k (nodes of 2^k chunks of nine characters); the tables'    */                   \
+  /* writer (values below 10^2304) writes nodes of at most this level from  */                   \
+  /* their fractions, larger ones by exact splits. At most 5.                */                   \
+  /* calibrate mpToDecimalTableLeafLevel                                    */                    \
+  X(mpToDecimalTableLeafLevel, 3)                                                                  \
+  /* Unit: levels k; the top of a value below P(k) for k at most this is   */                    \
+  /* one leaf (with fewer than half of it leading zeros). At most 5.       */                    \
+  /* calibrate mpToDecimalTopLeafLevel                                      */                    \
+  X(mpToDecimalTopLeafLevel, 4)                                                                    \
   /* Unit: significant digits of a node from which it is written by the     */                    \
   /* scaled remainder tree (products, no divisions) rather than by an exact */                    \
   /* split. calibrate mpToDecimalScaledCutoff                               */                    \
@@ -146,9 +156,10 @@
   /* literal from which divide and conquer is taken.                          */                   \
   /* calibrate mpFromDecimalRecursiveCutoff                                        */                   \
   X(mpFromDecimalRecursiveCutoff, 30)                                                                   \
-  /* Unit: characters of a run read nine at a time.                           */                   \
+  /* Unit: characters of a run the tables' reader takes whole (at most     */                    \
+  /* 2304) rather than a split by a power built for the conversion.         */                    \
   /* calibrate mpFromDecimalLeafChars                                         */                   \
-  X(mpFromDecimalLeafChars, 360)                                                                   \
+  X(mpFromDecimalLeafChars, 2304)                                                                  \
   /* Unit: digits of the high part of a join high * P(k) + low; from this   */                    \
   /* size on (for the levels of four joins or more) it is multiplied by the */                    \
   /* transforms of P(k) made once per conversion instead of by mpProduct.   */                    \
