@@ -65,7 +65,7 @@ enum Operation {
   opReciprocal,         // mpReciprocal of n digits
   opWrite,              // mpToDecimalText of n digits
   opWriteNodes,         // mpToDecimalText of 7 length(P(n)) digits (nodes of level n)
-  opWriteTop,           // mpToDecimalText of length(P(n)) - 1 digits (a top below P(n))
+  opWriteTop,           // mpToDecimalText of 3/4 length(P(n)) digits (a top below P(n))
   opRead,               // mpFromDecimalText of n decimal characters
   opPermutations,       // permutations(10^6, n)
   opBinomial,           // binomial(10^6, n)
@@ -219,7 +219,7 @@ struct Operands {
 // The digits written at size n by opWriteNodes and opWriteTop.
 std::uint32_t levelDigits(Operation operation, std::uint32_t n) {
   const std::uint32_t length = conv::kTableLevels[n].length;
-  return operation == opWriteNodes ? 7 * length : length - 1;
+  return operation == opWriteNodes ? 7 * length : 3 * length / 4;
 }
 
 void makeOperands(Operands *o, Operation operation, std::uint32_t size, std::mt19937 *rng) {

@@ -201,12 +201,12 @@ MpDecimalMethod mpChooseReading(std::uint32_t chars) {
 
 std::uint32_t mpFromDecimalText(Digit *a, std::uint32_t ndigits, const char *text,
                                 const char **end) {
+  const char *digitsStart = text;
   std::uint32_t digits = 0;
   if (text != nullptr) {
-    const char *cursor = text;
-    while (isBlank(*cursor))
-      ++cursor;
-    while (cursor[digits] >= '0' && cursor[digits] <= '9')
+    while (isBlank(*digitsStart))
+      ++digitsStart;
+    while (digitsStart[digits] >= '0' && digitsStart[digits] <= '9')
       ++digits;
   }
   std::uint32_t count = 0;
@@ -215,7 +215,11 @@ std::uint32_t mpFromDecimalText(Digit *a, std::uint32_t ndigits, const char *tex
       count = mpFromDecimalTextBytes(a, ndigits, text, end);
       break;
     case mpDecimalRecursive:
-      count = mpFromDecimalTextRecursive(a, ndigits, text, end);
+      // The digits are found already; no digit is read twice.
+      mpFromDecimalDigits(a, ndigits, digitsStart, digits);
+      if (end != nullptr)
+        *end = digits != 0 ? digitsStart + digits : text;
+      count = digits != 0 ? mpDecimalTextCount(text, digitsStart + digits, ndigits) : 0;
       break;
   }
   return count;

@@ -29,6 +29,9 @@ namespace conv {
 
 namespace {
 
+// Runs of at most 8 chunks are read chunk by chunk.
+const std::uint32_t kHornerChars = 8 * kChunkChars;
+
 // The value of the four decimal characters at text, within one Digit: with
 // the digits d0 .. d3 in bytes 0 .. 3, v * 10 + (v >> 8) puts 10 d0 + d1 in
 // byte 0 and 10 d2 + d3 in byte 2 (no byte passes 99, so none carries into
@@ -64,18 +67,22 @@ std::uint32_t readTableRun(Digit *x, const char *text, std::uint32_t count, Digi
     x[0] = tableChunkValue(text, count);
     return x[0] != 0 ? 1 : 0;
   }
-  if (count <= 2 * kChunkChars) {
-    // high * 10^9 + low < 10^18 < 2^64: two digits.
-    Digit product[2];
-    mpDigitProduct(product, tableChunkValue(text, count - kChunkChars), kChunkBase);
-    const Digit low = tableChunkValue(text + count - kChunkChars, kChunkChars);
-    x[0] = product[0] + low;
-    x[1] = product[1] + (x[0] < low ? 1u : 0u);
-    return mpSignificantDigits(x, 2);
+  if (count <= kHornerChars) {
+    // Chunk by chunk, x * 10^9 + chunk: at most 8 chunks, at most 28 digit
+    // products, cheaper than the splits' products at this size.
+    std::uint32_t first = count % kChunkChars != 0 ? count % kChunkChars : kChunkChars;
+    x[0] = tableChunkValue(text, first);
+    std::uint32_t used = 1;
+    for (std::uint32_t at = first; at < count; at += kChunkChars) {
+      x[used] = mpMultiplyDigit(x, x, kChunkBase, used);
+      ++used;
+      mpAddDigitInto(x, used, tableChunkValue(text + at, kChunkChars));
+    }
+    return mpSignificantDigits(x, used);
   }
   // The last 9 * 2^k characters, the longest such part shorter than the
-  // run (k >= 1, as the run is longer than 18).
-  std::uint32_t k = 1;
+  // run (k >= 3, as the run is longer than 72).
+  std::uint32_t k = 3;
   while (k + 1 < kTableLevelCount && (kChunkChars << (k + 1)) < count)
     ++k;
   const std::uint32_t lowCount = kChunkChars << k;
@@ -213,6 +220,46 @@ std::uint32_t mpDecimalTextCount(const char *text, const char *scanned, std::uin
   return count < ndigits ? count : ndigits;
 }
 
+void mpFromDecimalDigits(Digit *a, std::uint32_t ndigits, const char *digits,
+                         std::uint32_t length) {
+  mpSetZero(a, ndigits);
+  // Leading zeros add nothing to the value.
+  std::uint32_t skip = 0;
+  while (skip < length && digits[skip] == '0')
+    ++skip;
+  const char *valueStart = digits + skip;
+  const std::uint32_t count = length - skip;
+  if (count == 0 || ndigits == 0)
+    return;
+  if (count <= kTableRunChars) {
+    // A run the tables read: on the stack when it is short, as a literal
+    // of an expression usually is.
+    const std::uint32_t room = tableReadRoom(count);
+    const std::uint32_t need = room + tableReadScratch(count);
+    Digit stack[kShortRunDigits];
+    Digit *work = need <= kShortRunDigits ? stack : mpAlloc(need);
+    std::uint32_t used = readTableRun(work, valueStart, count, work + room);
+    mpCopy(a, work, used < ndigits ? used : ndigits);
+    mpSetZero(work, room);
+    if (work != stack)
+      mpFree(work, need);
+    return;
+  }
+  std::uint32_t room = readRoom(count);
+  Digit *value = mpAlloc(room);
+  PowerTable table;
+  buildPowersForChars(&table, count);
+  // Every product is part of the value: high * O below readRoom(count).
+  shareRoots(&table, readRoom(count) + 4);
+  table.tableScratchDigits =
+      tableReadScratch(leafChars() > kChunkChars ? leafChars() : kChunkChars);
+  table.tableScratch = mpAlloc(table.tableScratchDigits);
+  std::uint32_t used = readNode(value, valueStart, count, &table);
+  freePowers(&table);
+  mpCopy(a, value, used < ndigits ? used : ndigits);
+  mpFree(value, room);
+}
+
 std::uint32_t mpFromDecimalTextRecursive(Digit *a, std::uint32_t ndigits, const char *text,
                                          const char **end) {
   mpSetZero(a, ndigits);
@@ -228,39 +275,7 @@ std::uint32_t mpFromDecimalTextRecursive(Digit *a, std::uint32_t ndigits, const 
     ++cursor;
   if (cursor == digitsStart)
     return 0;
-
-  // Leading zeros add nothing to the value.
-  const char *valueStart = digitsStart;
-  while (valueStart < cursor && *valueStart == '0')
-    ++valueStart;
-  std::uint32_t count = static_cast<std::uint32_t>(cursor - valueStart);
-  if (count != 0 && ndigits != 0 && count <= kTableRunChars) {
-    // A run the tables read: on the stack when it is short, as a literal
-    // of an expression usually is.
-    const std::uint32_t room = tableReadRoom(count);
-    const std::uint32_t need = room + tableReadScratch(count);
-    Digit stack[kShortRunDigits];
-    Digit *work = need <= kShortRunDigits ? stack : mpAlloc(need);
-    std::uint32_t used = readTableRun(work, valueStart, count, work + room);
-    mpCopy(a, work, used < ndigits ? used : ndigits);
-    mpSetZero(work, room);
-    if (work != stack)
-      mpFree(work, need);
-  } else if (count != 0 && ndigits != 0) {
-    std::uint32_t room = readRoom(count);
-    Digit *value = mpAlloc(room);
-    PowerTable table;
-    buildPowersForChars(&table, count);
-    // Every product is part of the value: high * O below readRoom(count).
-    shareRoots(&table, readRoom(count) + 4);
-    table.tableScratchDigits =
-        tableReadScratch(leafChars() > kChunkChars ? leafChars() : kChunkChars);
-    table.tableScratch = mpAlloc(table.tableScratchDigits);
-    std::uint32_t used = readNode(value, valueStart, count, &table);
-    freePowers(&table);
-    mpCopy(a, value, used < ndigits ? used : ndigits);
-    mpFree(value, room);
-  }
+  mpFromDecimalDigits(a, ndigits, digitsStart, static_cast<std::uint32_t>(cursor - digitsStart));
   if (end != nullptr)
     *end = cursor;
   return mpDecimalTextCount(text, cursor, ndigits);

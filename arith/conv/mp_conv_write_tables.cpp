@@ -168,23 +168,26 @@ Digit multiplyByFiveNine(Digit *x, std::uint32_t n) {
   return highBefore + carry;
 }
 
-// X (digits work[0..p)) = floor(x (mu + 1) / B^(e - p)) + 1 for x < P(k)
-// of `used` digits, e = 2 length[k] + 2 kTableGuard the reciprocal's scale:
-// mu + 1 >= B^e / P(k), so x (mu + 1) / B^e lies within x / B^e < B^-p of
-// Y above it (p <= e - length[k]); the floor and the 1 add at most one more
-// unit of B^-p. x (mu + 1) / B^e < 1 keeps the digits from e on zero.
+// X (digits work[0..p)) = floor(x (m + 1) / B^L) + 1 for x < P(k) of
+// `used` digits, L = length[k], m = floor(B^(L+p) / P(k)): the table's
+// reciprocal without its low e - L - p digits (e = 2L + 2 kTableGuard, its
+// scale), as floor(floor(a / b) / c) = floor(a / (b c)). m + 1 >= B^(L+p) /
+// P(k), so x (m + 1) / B^(L+p) lies within x / B^(L+p) < B^-p of Y above
+// it; the floor and the 1 add at most one more unit of B^-p. x (m + 1) /
+// B^(L+p) < 1 keeps the digits from L + p on zero.
 void leafFraction(Digit *work, std::uint32_t p, const Digit *x, std::uint32_t used, std::uint32_t k,
                   Digit *scratch) {
   const TableLevel &level = kTableLevels[k];
-  const std::uint32_t e = 2 * level.length + 2 * kTableGuard;
-  assert(p <= e - level.length);
-  Digit *product = scratch;  // used + muLength + 1 <= 3 length + 2 guard + 2
-  const std::uint32_t productDigits = used + level.muLength;
-  mpProduct(product, x, used, tableReciprocal(k), level.muLength);
+  const std::uint32_t n = level.length;
+  const std::uint32_t drop = 2 * n + 2 * kTableGuard - n - p;
+  assert(p <= n + 2 * kTableGuard);
+  const std::uint32_t muDigits = level.muLength - drop;
+  Digit *product = scratch;  // used + muDigits + 1 <= n + p + 2
+  const std::uint32_t productDigits = used + muDigits;
+  mpProduct(product, x, used, tableReciprocal(k) + drop, muDigits);
   product[productDigits] = mpAddInto(product, productDigits, x, used);
-  // Digits of the product above e are zero (x (mu + 1) < B^e).
   for (std::uint32_t i = 0; i < p; ++i) {
-    const std::uint32_t at = e - p + i;
+    const std::uint32_t at = n + i;
     work[i] = at <= productDigits ? product[at] : 0;
   }
   mpAddDigitInto(work, p, 1);

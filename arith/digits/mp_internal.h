@@ -333,6 +333,11 @@ void mpPrintDecimalRecursive(const char *prefix, const Digit *a, std::uint32_t n
 std::uint32_t mpFromDecimalTextRecursive(Digit *a, std::uint32_t ndigits, const char *text,
                                          const char **end);
 
+// a = the value of the `length` decimal digits at digits (characters '0' to
+// '9' only, leading zeros allowed) mod 2^(32*ndigits), digits above it zero:
+// mpFromDecimalTextRecursive once the digits are found.
+void mpFromDecimalDigits(Digit *a, std::uint32_t ndigits, const char *digits, std::uint32_t length);
+
 // The byte-string conversions (mp_conv.cpp), with exactly the contracts of
 // mpToDecimalText and mpFromDecimalText: the path for small values behind
 // the dispatch of those two, and the reference the fast paths are tested

@@ -129,21 +129,23 @@
   /* iteration. Values below 3 act as 3. calibrate mpReciprocalBaseCutoff    */                    \
   X(mpReciprocalBaseCutoff, 48)                                                                    \
   /* Writing decimal (mpChooseWriting). Unit: significant digits of the value */                   \
-  /* from which divide and conquer is taken. calibrate mpToDecimalRecursiveCutoff  */                   \
-  X(mpToDecimalRecursiveCutoff, 3)                                                                      \
+  /* from which divide and conquer is taken (it won from 1: 0.16 against    */                   \
+  /* 0.20 us at 1). calibrate mpToDecimalRecursiveCutoff                      */                   \
+  X(mpToDecimalRecursiveCutoff, 1)                                                                      \
   /* Unit: digits of P(k); the leaves of the scaled remainder tree are the  */                    \
   /* nodes of the largest level k whose power has at most this many.        */                    \
   /* calibrate mpToDecimalLeafDigits                                          */                   \
   X(mpToDecimalLeafDigits, 32)                                                                     \
   /* Unit: levels k (nodes of 2^k chunks of nine characters); the tables'    */                   \
   /* writer (values below 10^2304) writes nodes of at most this level from  */                   \
-  /* their fractions, larger ones by exact splits. At most 5.                */                   \
+  /* their fractions, larger ones by exact splits (at most 5): the leaves   */                   \
+  /* won at every level, by 34 % at 2 and 3 % at 5.                         */                   \
   /* calibrate mpToDecimalTableLeafLevel                                    */                    \
-  X(mpToDecimalTableLeafLevel, 3)                                                                  \
+  X(mpToDecimalTableLeafLevel, 5)                                                                  \
   /* Unit: levels k; the top of a value below P(k) for k at most this is   */                    \
-  /* one leaf (with fewer than half of it leading zeros). At most 5.       */                    \
-  /* calibrate mpToDecimalTopLeafLevel                                      */                    \
-  X(mpToDecimalTopLeafLevel, 4)                                                                    \
+  /* one leaf (with fewer than half of it leading zeros), from 4 on split:  */                    \
+  /* level at 4, split 16 % ahead at 5. calibrate mpToDecimalTopLeafLevel   */                    \
+  X(mpToDecimalTopLeafLevel, 3)                                                                    \
   /* Unit: significant digits of a node from which it is written by the     */                    \
   /* scaled remainder tree (products, no divisions) rather than by an exact */                    \
   /* split. calibrate mpToDecimalScaledCutoff                               */                    \
@@ -153,9 +155,9 @@
   /* whole product) instead of mpProduct. calibrate mpToDecimalWrapCutoff  */                    \
   X(mpToDecimalWrapCutoff, 28)                                                                     \
   /* Reading decimal (mpChooseReading). Unit: decimal characters of the       */                   \
-  /* literal from which divide and conquer is taken.                          */                   \
-  /* calibrate mpFromDecimalRecursiveCutoff                                        */                   \
-  X(mpFromDecimalRecursiveCutoff, 30)                                                                   \
+  /* literal from which divide and conquer is taken (it won at every size   */                   \
+  /* from 4, 0.66 of the byte path there). calibrate mpFromDecimalRecursiveCutoff */               \
+  X(mpFromDecimalRecursiveCutoff, 1)                                                                   \
   /* Unit: characters of a run the tables' reader takes whole (at most     */                    \
   /* 2304) rather than a split by a power built for the conversion.         */                    \
   /* calibrate mpFromDecimalLeafChars                                         */                   \
