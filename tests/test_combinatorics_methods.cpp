@@ -271,6 +271,36 @@ TEST_F(FastCombinatorics, FactorialByTableMatchesRangeProductAndGmp) {
   qnFree(&result);
 }
 
+// The binomial's packed steps: s from 0 past the shipped cutoff, with n
+// small (many factors to a Digit, down to n = 2s, the middle), near 2^16
+// (two factors, then one), and near 2^32 (one factor, q and p of one
+// Digit each); into a fresh result (its room exactly as asked: the
+// sanitizers see a step past it) and one that held a longer value. The
+// running product of objects, the reference, on the same arguments.
+TEST_F(FastCombinatorics, BinomialByStepsMatchesRunningProductAndGmp) {
+  for (std::uint32_t s = 0; s <= 40; ++s) {
+    for (std::uint32_t n : {2 * s, 2 * s + 1, 100u, 1000u, 65535u, 65536u, 65537u, 1000000u,
+                            0x7fffffffu, 0xfffffffeu, 0xffffffffu}) {
+      if (n < 2 * s)
+        continue;
+      SCOPED_TRACE("C(" + std::to_string(n) + ", " + std::to_string(s) + ")");
+      QnInt *result = qnNew();
+      if (n % 2 == 1) {
+        qn_resize(result, 60);
+        mpSetZero(result->digits, 60);
+        result->digits[59] = 1;
+        result->ndigits = 60;
+      }
+      binomialBySteps(result, n, s);
+      std::vector<Digit> steps(result->digits, result->digits + result->ndigits);
+      EXPECT_EQ(steps, gmpBinomial(n, s));
+      binomialByRunningProduct(result, n, s);
+      EXPECT_EQ(std::vector<Digit>(result->digits, result->digits + result->ndigits), steps);
+      qnFree(&result);
+    }
+  }
+}
+
 TEST_F(FastCombinatorics, LargeFactorialsMatchGmpAroundTheShippedCutoff) {
   const int c =
       static_cast<int>(factorialSwingCutoff) > 0 ? static_cast<int>(factorialSwingCutoff) : 1;

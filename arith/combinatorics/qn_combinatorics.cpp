@@ -2,14 +2,17 @@
 //
 // The reference paths: factorial(n) as a balanced product tree over 1 .. n
 // (productRange), so the large multiplications see operands of similar
-// size, which qnFactorial no longer takes: small n come from a table and a
-// running product of packed factors (factorialByTable); binomial(n, k) and permutations(n, k) as
-// running products with a one-digit factor per step, the binomial dividing exactly by i + 1 after
+// size; binomial(n, k) and permutations(n, k) as running products with a
+// one-digit factor per step, the binomial dividing exactly by i + 1 after
 // the i-th step, which keeps the running value at the size of C(n, i + 1)
-// instead of n! / (n - i - 1)!. Each function chooses by size between its
-// reference path and the fast paths of qn_combinatorics_methods.cpp (the prime
-// swing, products of prime powers, product trees), which give the same
-// value and count; the cutoffs are in arith/tune/qn_combinatorics_tune.h.
+// instead of n! / (n - i - 1)! (binomialByRunningProduct). Each function
+// chooses by size among its fast paths, which give the same value and
+// count: for small arguments a table and a running product of packed
+// factors (factorialByTable) and the binomial's steps packed into Digits
+// (binomialBySteps), for large ones those of qn_combinatorics_methods.cpp
+// (the prime swing, products of prime powers, product trees); the cutoffs
+// are in arith/tune/qn_combinatorics_tune.h. The reference paths stay for
+// the tests.
 //
 // Every work object is made here with qnNew and released (wiped) with qnFree
 // before the function returns.
@@ -106,15 +109,17 @@ int qnBinomial(QnInt *result, std::uint32_t n, std::uint32_t k) {
     }
     return 0;
   }
+  // C(n, k) = C(n, n - k): the smaller side needs fewer steps.
+  binomialBySteps(result, n, smaller);
+  return 0;
+}
+
+void binomialByRunningProduct(QnInt *result, std::uint32_t n, std::uint32_t s) {
   QnInt *factor = qnNew();
   QnInt *top = qnNew();
   qnSetDigit(top, n);
-
-  // C(n, k) = C(n, n - k): the smaller side needs fewer steps.
-  const std::uint32_t steps = smaller;
-
   qnSetDigit(result, 1);
-  for (std::uint32_t i = 0; i < steps; ++i) {
+  for (std::uint32_t i = 0; i < s; ++i) {
     qnSubtractDigit(factor, top, i);
     qnMultiplyAliasSafe(result, factor, result);
     // result now holds C(n, i) * (n - i) = C(n, i + 1) * (i + 1), so the
@@ -123,10 +128,8 @@ int qnBinomial(QnInt *result, std::uint32_t n, std::uint32_t k) {
     mpDivideDigit(result->digits, result->digits, i + 1, count);
     qnTrim(result, count);
   }
-
   qnFree(&factor);
   qnFree(&top);
-  return 0;
 }
 
 int qnPermutations(QnInt *result, std::uint32_t n, std::uint32_t k) {

@@ -14,6 +14,11 @@
 // result distinct from n and m.
 void productRange(QnInt *result, QnInt *n, QnInt *m);
 
+// result = C(n, s), s <= n, by the running product of objects: s steps, each
+// times n - i and divided exactly by i + 1. The reference of
+// binomialBySteps.
+void binomialByRunningProduct(QnInt *result, std::uint32_t n, std::uint32_t s);
+
 // ---------------------------------------------------------------------------
 // Fast combinatorics (qn_combinatorics_methods.cpp). Each gives the value of the
 // running product with the same count (trimmed; 1 for an empty product) and
@@ -24,6 +29,14 @@ void productRange(QnInt *result, QnInt *n, QnInt *m);
 // The cutoffs of qnFactorial, qnPermutations and qnBinomial are listed in
 // arith/tune/qn_combinatorics_tune.h (how each was measured:
 // qn_combinatorics_methods.cpp).
+
+// result = C(n, s) for s <= n - s (s = min(k, n - k) of C(n, k)) by s steps
+// of the running product packed into fewer: the value times as many of the
+// factors n - i, n - i - 1, ... as fit one Digit, then divided exactly by
+// as many of i + 1, i + 2, ...; one mpMultiplyDigit and one mpDivideDigit
+// per step, in the result's own digits. Allocates only where result has
+// too little room.
+void binomialBySteps(QnInt *result, std::uint32_t n, std::uint32_t s);
 
 // result = n!: from a table for n <= 100, above it the table's 100! times
 // the factors 101 .. n packed into single Digits, one mpMultiplyDigit per

@@ -50,7 +50,9 @@
 // n = 10^4, 10^6 and 2*10^9 and k = 8, 16, ..., 4096: the tree and the
 // quotient won from k = 8 on at every n (the running product makes and
 // wipes an object per step); the cutoffs keep the running products for the
-// smallest k.
+// smallest k. The binomial's running product is now binomialBySteps (its
+// steps packed into Digits, no object per step): calibrate
+// binomialFastCutoff at n = 10^6 puts it ahead to s = 9 and level at 10.
 // binomialSieveLimit: the largest n whose primes are sieved (the sieve
 // holds n/16 bytes).
 // binomialPrimesRatio, in n / s: the sieve costs about n operations whatever
@@ -614,6 +616,38 @@ void factorialByTable(QnInt *result, std::uint32_t n) {
     const Digit carry = mpMultiplyDigit(d, d, f, count);
     if (carry != 0)
       d[count++] = carry;
+  }
+  result->ndigits = count;
+}
+
+void binomialBySteps(QnInt *result, std::uint32_t n, std::uint32_t s) {
+  // C(n, s) <= n^s has at most s bits(n) bits, and a step's product one
+  // Digit more: room for s bits(n) / 32 + 2 digits, kept within 32 bits.
+  std::uint32_t bits = 0;
+  for (std::uint32_t m = n; m != 0; m >>= 1)
+    ++bits;
+  result->ndigits = 0;
+  qn_resize(result, s / 32 * bits + bits + 2);
+  Digit *d = result->digits;
+  d[0] = 1;
+  std::uint32_t count = 1;
+  for (std::uint32_t i = 0; i < s;) {
+    // C(n, i) p = C(n, i + j) q with p = (n - i) ... (n - i - j + 1) and
+    // q = (i + 1) ... (i + j), as many factors as keep p below 2^32. As
+    // i + j <= s <= n - s, each factor of q is at most its partner of p,
+    // so q is below 2^32 too, and the division is exact.
+    Digit p = n - i, q = i + 1;
+    ++i;
+    while (i < s && p <= 0xffffffffu / (n - i)) {
+      p *= n - i;
+      ++i;
+      q *= i;
+    }
+    const Digit carry = mpMultiplyDigit(d, d, p, count);
+    if (carry != 0)
+      d[count++] = carry;
+    mpDivideDigit(d, d, q, count);
+    count = mpSignificantDigits(d, count);
   }
   result->ndigits = count;
 }

@@ -14,9 +14,11 @@
   /* Unit: k. calcPermutations takes permutationsByTree from k on.            */                   \
   /* calibrate permutationsTreeCutoff                                         */                   \
   X(permutationsTreeCutoff, 16)                                                                    \
-  /* Unit: the smaller s of k and n - k. calcBinomial takes binomialByPrimes  */                   \
-  /* or binomialByQuotient from s on. calibrate binomialFastCutoff            */                   \
-  X(binomialFastCutoff, 16)                                                                        \
+  /* Unit: the smaller s of k and n - k. qnBinomial takes binomialByPrimes    */                   \
+  /* or binomialByQuotient from s on, binomialBySteps below: at n = 10^6    */                   \
+  /* the steps 0.19-0.46 us to 9 (0.43-0.85 of the quotient's time), level  */                   \
+  /* at 10, behind from 11. calibrate binomialFastCutoff                     */                   \
+  X(binomialFastCutoff, 10)                                                                        \
   /* Unit: n. The largest n whose primes binomialByPrimes sieves (n/16 bytes  */                   \
   /* of sieve); a memory bound, not a timing.                                 */                   \
   X(binomialSieveLimit, 1u << 27)                                                                  \
