@@ -41,8 +41,19 @@ struct StackFloor {
   bool known;
 };
 
+// The objects a term computes in, made at the first term that needs each and
+// kept by its expression for all its terms: a long sum of products then
+// allocates nothing per term once the first has made them. On the heap, so
+// that no frame of the recursion takes the address of a local.
+struct TermObjects {
+  QnInt *accumulator;
+  QnInt *operand;
+  QnInt *remainder;
+};
+
 int parseExpressionAt(const char **cursor, QnInt *result, int depth, StackFloor *floor);
-int parseTermAt(const char **cursor, QnInt *result, int depth, StackFloor *floor);
+int parseTermAt(const char **cursor, QnInt *result, int depth, StackFloor *floor,
+                TermObjects *objects);
 int callFunction(const char **cursor, QnInt *result);
 
 // qnFree wants the address of a handle. Taking it here, and not in the
@@ -141,11 +152,26 @@ int readFactor(const char **cursor, QnInt *target, int depth, StackFloor *floor)
   return 0;
 }
 
+[[gnu::noinline]] TermObjects *newTermObjects() {
+  TermObjects *objects = static_cast<TermObjects *>(std::calloc(1, sizeof(TermObjects)));
+  if (objects == nullptr)
+    qnFatal("qnNew: Failed to calloc memory.");
+  return objects;
+}
+
+[[gnu::noinline]] void releaseTermObjects(TermObjects *objects) {
+  releaseObject(objects->accumulator);
+  releaseObject(objects->operand);
+  releaseObject(objects->remainder);
+  std::free(objects);
+}
+
 int parseExpressionAt(const char **cursor, QnInt *result, int depth, StackFloor *floor) {
   QnInt *accumulator = qnNew();
   QnInt *operand = qnNew();
+  TermObjects *objects = newTermObjects();
 
-  int status = parseTermAt(cursor, accumulator, depth, floor);
+  int status = parseTermAt(cursor, accumulator, depth, floor, objects);
   while (status == 0) {
     char op = **cursor;
     if (op != '+' && op != '-') {
@@ -153,7 +179,7 @@ int parseExpressionAt(const char **cursor, QnInt *result, int depth, StackFloor 
       break;
     }
     ++*cursor;
-    status = parseTermAt(cursor, operand, depth, floor);
+    status = parseTermAt(cursor, operand, depth, floor, objects);
     if (status != 0)
       break;
     if (op == '+') {
@@ -171,16 +197,19 @@ int parseExpressionAt(const char **cursor, QnInt *result, int depth, StackFloor 
 
   releaseObject(accumulator);
   releaseObject(operand);
+  releaseTermObjects(objects);
   return status;
 }
 
-// The operand and the remainder object are created at the first '*' or '/':
-// most terms of a long sum are a single factor, and three objects for each
-// of them would make the allocator the largest cost of the sum.
-int parseTermAt(const char **cursor, QnInt *result, int depth, StackFloor *floor) {
-  QnInt *accumulator = qnNew();
-  QnInt *operand = nullptr;
-  QnInt *remainder = nullptr;
+// The operand and the remainder object are created at the first '*' or '/'
+// of the expression: most terms of a long sum are a single factor.
+int parseTermAt(const char **cursor, QnInt *result, int depth, StackFloor *floor,
+                TermObjects *objects) {
+  if (objects->accumulator == nullptr)
+    objects->accumulator = qnNew();
+  QnInt *accumulator = objects->accumulator;
+  QnInt *operand = objects->operand;
+  QnInt *remainder = objects->remainder;
 
   int status = readFactor(cursor, accumulator, depth, floor);
   while (status == 0) {
@@ -191,8 +220,8 @@ int parseTermAt(const char **cursor, QnInt *result, int depth, StackFloor *floor
     }
     ++*cursor;
     if (operand == nullptr) {
-      operand = qnNew();
-      remainder = qnNew();
+      operand = objects->operand = qnNew();
+      remainder = objects->remainder = qnNew();
     }
     status = readFactor(cursor, operand, depth, floor);
     if (status != 0)
@@ -206,9 +235,6 @@ int parseTermAt(const char **cursor, QnInt *result, int depth, StackFloor *floor
     qnCopy(accumulator, result);
   }
 
-  releaseObject(accumulator);
-  releaseObject(operand);
-  releaseObject(remainder);
   return status;
 }
 
@@ -299,7 +325,10 @@ int parseExpression(const char **cursor, QnInt **result) {
 
 int parseTerm(const char **cursor, QnInt **result) {
   StackFloor floor = {0, false};
-  return parseTermAt(cursor, *result, 0, &floor);
+  TermObjects *objects = newTermObjects();
+  int status = parseTermAt(cursor, *result, 0, &floor, objects);
+  releaseTermObjects(objects);
+  return status;
 }
 
 int parseFunction(const char **cursor, QnInt **result) {
