@@ -380,11 +380,7 @@ TEST_F(ProductLadder, WrappedProductAtShippedCutoffsMatchesGmp) {
   std::mt19937 rng = makeRng(13);
   std::vector<Digit> u = toppedDigits(rng, 1039), v = toppedDigits(rng, 1039);
   EXPECT_EQ(mpChooseProduct(1039, 1039, false), mpProductNttWrapped);
-  // Where SSE2 is the widest build the square's transform starts later
-  // (mpSse2SquareNttCutoff).
-  if (mpBestLanes() != mpLanesSse2) {
-    EXPECT_EQ(mpChooseProduct(1039, 1039, true), mpProductSquareNttWrapped);
-  }
+  EXPECT_EQ(mpChooseProduct(1039, 1039, true), mpProductSquareNttWrapped);
   EXPECT_EQ(product(u, v), gmpProduct(u, v));
   EXPECT_EQ(square(u), gmpProduct(u, u));
 }

@@ -72,9 +72,10 @@
 //                                  to 256), so the double cutoffs above
 //                                  serve both builds (within 10 to 20 % at
 //                                  their ends)
-//   transform over Toom-3          from 723 digits, 4 % behind on the
-//                                  step at 1078 (squares: from 1232, level
-//                                  at 723 to 944): the transform takes
+//   transform over Toom-3          from 826 digits, products and squares
+//                                  (measured again in the calibrate-sse2
+//                                  build after the sweep and the lazy
+//                                  backward stages): the transform takes
 //                                  about four times as long as with AVX2
 //                                  (mpSse2NttCutoff, mpSse2SquareNttCutoff).
 //

@@ -30,11 +30,11 @@
   /* The transform over Toom-3 (with the AVX2 lanes, and off x86).             */                  \
   /* calibrate mpNttCutoff                                                     */                  \
   X(mpNttCutoff, 110)                                                                              \
-  /* The same where SSE2 is the best build (mpBestLanes), whose             */                  \
-  /* transform takes about four times as long: measured with the lanes         */                  \
-  /* forced to SSE2 (ahead from 723, 4 % behind on the step at 1078).          */                  \
-  /* calibrate mpSse2NttCutoff                                                 */                  \
-  X(mpSse2NttCutoff, 720)                                                                          \
+  /* The same where SSE2 is the best build (mpBestLanes), whose                */                  \
+  /* transform takes about four times as long: measured in the calibrate-sse2  */                  \
+  /* build (lanes limited to SSE2): 13 % behind at 723, level at 826, ahead    */                  \
+  /* from 944 (4 % behind on the step at 1232). calibrate mpSse2NttCutoff      */                  \
+  X(mpSse2NttCutoff, 826)                                                                          \
   /* With lanes on doubles (four FMA lanes or two SSE2 lanes,                  */                  \
   /* mpBestLanes): the schoolbook product on doubles over mpMultiply        */                  \
   /* from this many digits of the shorter operand, for a longer one of at      */                  \
@@ -93,10 +93,10 @@
   X(mpSquareToom3Cutoff, 125)                                                                      \
   /* Squares: the transform over Toom-3. calibrate mpSquareNttCutoff           */                  \
   X(mpSquareNttCutoff, 125)                                                                        \
-  /* The same where SSE2 is the best build (with the lanes forced to           */                  \
-  /* SSE2: level at 723 and 826, ahead at 944, 20 % behind on the step         */                  \
-  /* at 1078, ahead from 1232). calibrate mpSse2SquareNttCutoff                */                  \
-  X(mpSse2SquareNttCutoff, 1200)                                                                   \
+  /* The same where SSE2 is the best build (calibrate-sse2 build: 12 %        */                  \
+  /* behind at 723, ahead from 826 by 14 to 50 %, 7 % on the step at 1232).    */                  \
+  /* calibrate mpSse2SquareNttCutoff                                           */                  \
+  X(mpSse2SquareNttCutoff, 826)                                                                    \
   /* Unit: udigits + vdigits. Larger products are split (a Karatsuba step or  */                   \
   /* unbalanced pieces) before the transform, which bounds its memory; at     */                   \
   /* most mpNttMaxDigits. A memory bound, measured at factorial(10^7) with    */                   \
