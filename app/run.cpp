@@ -1,5 +1,5 @@
 // The evaluation run: evaluate the joined text, print the result line or the
-// one error message, release the result.
+// one error message, release the result; and the thread it runs on.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include "arith/digits/mp.h"
 #include "arith/object/qn.h"
 #include "eval/eval.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -33,19 +34,51 @@ int writeResultLine(const char *text, QnInt *result) {
   std::uint32_t size = echo + bound + 1;
   unsigned char *line = ALLOC_BYTES(size);
   char *value = reinterpret_cast<char *>(line) + echo;
+  progressPhase(progressConverting);
   std::uint32_t length = mpToDecimalText(result->digits, ndigits, value, bound + 1);
   if (echo != 0) {
     std::memcpy(line, text, echo - 1);
     line[echo - 1] = '=';
   }
   value[length] = '\n';
-  std::fwrite(line, 1, echo + length + 1, stdout);
+  progressEnd();
+  int status = writeOutput(line, echo + length + 1, 0);
   // Wiped before release, as every buffer of the program is.
   mpFreeBytes(line, size);
-  return finishOutput(0);
+  return status;
 }
 
+// What the evaluation's thread is given and gives back.
+struct EvaluationJob {
+  const char *text;
+  int status;
+};
+
+void evaluationBody(void *data) {
+  EvaluationJob *job = static_cast<EvaluationJob *>(data);
+  job->status = runEvaluation(job->text);
+}
+
+// How often the first thread looks at the progress line while it waits.
+constexpr std::uint32_t progressIntervalMs = 250;
+
 }  // namespace
+
+int evaluateOnOwnStack(const char *text) {
+  bool watched = progressStart();
+  EvaluationJob job = {text, 1};
+  PlatformThread thread;
+  if (!platformStartThread(&thread, evaluationStackBytes, evaluationBody, &job)) {
+    progressEnd();
+    fprintf(stderr, "Memory allocation failed.\n");
+    fflush(stderr);
+    return 1;
+  }
+  std::uint32_t wait = watched ? progressIntervalMs : platformWaitForever;
+  while (!platformAwaitThread(&thread, wait))
+    progressDraw();
+  return job.status;
+}
 
 int runEvaluation(const char *text) {
   QnInt *result = qnNew();
@@ -56,7 +89,9 @@ int runEvaluation(const char *text) {
   // A complete expression followed by anything (5 + 3 as one argument
   // stops after the 5) is as invalid as a syntax error.
   if (status != 0 || *cursor != '\0') {
+    progressEnd();
     fprintf(stderr, "Invalid expression: '%s'\n", text);
+    fflush(stderr);
     exitStatus = 1;
   } else {
     exitStatus = writeResultLine(text, result);

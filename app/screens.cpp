@@ -1,8 +1,10 @@
 // The information screens: version, licence and usage. Each ends the process.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/app.h"
+#include "platform/platform.h"
 
 // The build's version and time come from the build system; the fallbacks keep
 // a build without it (a compiler run by hand) working. The time has the form
@@ -56,44 +58,76 @@ const char expressionHelp[] =
     "Division is *integer* division where the fractional part is discarded.\n"
     "Negative numbers raise an error, e.g. `2-5+10` is invalid.\n";
 
-void printVersionLine() {
-  char versionText[128];
-  snprintf(versionText, sizeof versionText, "%d.%d.%d %s [compiled %s]", PERMULEX_VERSION_MAJOR,
-           PERMULEX_VERSION_MINOR, PERMULEX_VERSION_PATCH, widthTag, PERMULEX_BUILD_TIME);
-  printf("%s %s\n", programName, versionText);
+// Screens are put together in one buffer and written at once. The buffer is
+// static, not on the stack, which the arguments may have left short; the
+// longest screen, the usage screen, takes 1,052 bytes.
+struct Screen {
+  char text[4096];
+  std::size_t length;
+};
+
+Screen screenBuffer;
+
+void addText(Screen *screen, const char *text) {
+  std::size_t room = sizeof screen->text - screen->length;
+  std::size_t length = std::strlen(text);
+  if (length > room)
+    length = room;
+  std::memcpy(screen->text + screen->length, text, length);
+  screen->length += length;
+}
+
+void addVersionLine(Screen *screen) {
+  char versionLine[160];
+  snprintf(versionLine, sizeof versionLine, "%s %d.%d.%d %s [compiled %s]\n", programName,
+           PERMULEX_VERSION_MAJOR, PERMULEX_VERSION_MINOR, PERMULEX_VERSION_PATCH, widthTag,
+           PERMULEX_BUILD_TIME);
+  addText(screen, versionLine);
+}
+
+void addLine(Screen *screen, const char *line) {
+  addText(screen, line);
+  addText(screen, "\n");
+}
+
+[[noreturn]] void showScreen(const Screen *screen, int status) {
+  exit(writeOutput(screen->text, screen->length, status));
 }
 
 }  // namespace
 
 void showVersion() {
-  printVersionLine();
-  printf("\n%s\n", authorLine);
-  printf("%s\n", copyrightLine);
-  printf("%s\n", referenceLine);
-  exit(finishOutput(0));
+  addVersionLine(&screenBuffer);
+  addLine(&screenBuffer, "");
+  addLine(&screenBuffer, authorLine);
+  addLine(&screenBuffer, copyrightLine);
+  addLine(&screenBuffer, referenceLine);
+  showScreen(&screenBuffer, 0);
 }
 
 void showLicence() {
-  printVersionLine();
-  printf("%s\n", copyrightLine);
-  printf("\n");
-  printf("%s\n", referenceLine);
-  exit(finishOutput(0));
+  addVersionLine(&screenBuffer);
+  addLine(&screenBuffer, copyrightLine);
+  addLine(&screenBuffer, "");
+  addLine(&screenBuffer, referenceLine);
+  showScreen(&screenBuffer, 0);
 }
 
 void showUsage(int status) {
   if (status != 0) {
     fprintf(stderr, "%s: Incorrect syntax.\n", programName);
   }
-  printf("Usage: %s [OPTIONS] <expression>\n", programName);
-  printf("%s", optionsText);
-  printf("%s", expressionHelp);
-  exit(finishOutput(status));
+  addText(&screenBuffer, "Usage: ");
+  addText(&screenBuffer, programName);
+  addLine(&screenBuffer, " [OPTIONS] <expression>");
+  addText(&screenBuffer, optionsText);
+  addText(&screenBuffer, expressionHelp);
+  showScreen(&screenBuffer, status);
 }
 
-int finishOutput(int status) {
+int writeOutput(const void *bytes, std::size_t count, int status) {
   // A full disk or a closed pipe must not pass for success.
-  if (fflush(stdout) != 0 || ferror(stdout)) {
+  if (!platformWriteOutput(bytes, count)) {
     fprintf(stderr, "Write error.\n");
     return 1;
   }

@@ -66,4 +66,71 @@ std::uintptr_t platformStackLimit();
 //   do not have by default).
 void platformAdviseLargePages(void *block, std::size_t bytes);
 
+// ---------------------------------------------------------------------------
+// Threads, a lock and a clock: what the front end needs to run the
+// evaluation on a stack of a size it chooses and to watch it from the first
+// thread. (pthreads elsewhere; the Windows API and its C runtime on Windows.)
+// ---------------------------------------------------------------------------
+
+// A thread started by platformStartThread. `system` holds the system's
+// handle; `body` and `data` are the work it was given. The struct must stay
+// where it is until platformAwaitThread has reported the thread's end.
+struct PlatformThread {
+  alignas(8) unsigned char system[16];
+  void (*body)(void *data);
+  void *data;
+};
+
+// Starts a thread that calls body(data) on a stack of its own of
+// `stackBytes` bytes (rounded up to whole pages by the system; its guard
+// pages come out of it), and returns true; false when the system could not
+// make the thread (its stack is memory that counts against the limits on
+// data and address space). The new thread's platformStackLimit is the low
+// end of that stack, the same distance below its first frame in every run.
+bool platformStartThread(PlatformThread *thread, std::size_t stackBytes, void (*body)(void *),
+                         void *data);
+
+// Waits at most `milliseconds` (platformWaitForever: as long as it takes)
+// for the thread to return from its body. True once it has, its resources
+// released: call no more for that thread. False when the time ran out first
+// (only where the system can wait with a time limit, Linux and Windows;
+// elsewhere every wait lasts until the end).
+constexpr std::uint32_t platformWaitForever = 0xffffffffu;
+bool platformAwaitThread(PlatformThread *thread, std::uint32_t milliseconds);
+
+// A lock that one thread at a time holds; not recursive. Zero-filled
+// storage is not a lock: call platformInitLock first. Never destroyed: the
+// program keeps its one lock for the whole run.
+struct PlatformLock {
+  alignas(8) unsigned char system[64];
+};
+void platformInitLock(PlatformLock *lock);
+void platformHoldLock(PlatformLock *lock);
+void platformReleaseLock(PlatformLock *lock);
+
+// Milliseconds on a clock that only goes forward (not the time of day), from
+// an arbitrary start; differences are elapsed time.
+std::uint64_t platformMilliseconds();
+
+// ---------------------------------------------------------------------------
+// The standard streams, written below the C library's buffers.
+// ---------------------------------------------------------------------------
+
+// True when standard error is a terminal a person reads: a terminal device
+// elsewhere, a console on Windows (not a file, pipe or the NUL device).
+bool platformErrorIsTerminal();
+
+// Writes `count` bytes to standard output, all of them, and returns true;
+// false on a real error (a full disk, a closed pipe), after which some of
+// the bytes may have been written and none of the rest will be. A
+// non-blocking descriptor that cannot take more for now is waited for, not
+// an error; so is an interrupted write. Nothing goes through stdout's
+// buffer: whatever the program wrote there must be flushed first.
+bool platformWriteOutput(const void *bytes, std::size_t count);
+
+// Writes `count` bytes to standard error at once, past stderr's buffer
+// (which may be holding messages back), and ignores failure: for lines drawn
+// on a terminal.
+void platformWriteTerminal(const char *bytes, std::size_t count);
+
 #endif

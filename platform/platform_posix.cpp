@@ -1,16 +1,19 @@
 // The platform services on POSIX systems (Linux, the BSDs, macOS).
 #include "platform/platform.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 void platformStartOutput() {}
 
@@ -83,4 +86,123 @@ void platformAdviseLargePages(void *block, std::size_t bytes) {
   (void)block;
   (void)bytes;
 #endif
+}
+
+namespace {
+
+static_assert(sizeof(pthread_t) <= sizeof(PlatformThread{}.system), "a pthread_t fits");
+static_assert(sizeof(pthread_mutex_t) <= sizeof(PlatformLock{}.system), "a mutex fits");
+static_assert(alignof(pthread_mutex_t) <= 8, "the lock's storage is aligned for a mutex");
+
+pthread_t threadHandle(const PlatformThread *thread) {
+  pthread_t handle;
+  std::memcpy(&handle, thread->system, sizeof handle);
+  return handle;
+}
+
+pthread_mutex_t *mutexOf(PlatformLock *lock) {
+  return reinterpret_cast<pthread_mutex_t *>(lock->system);
+}
+
+void *threadEntry(void *argument) {
+  PlatformThread *thread = static_cast<PlatformThread *>(argument);
+  thread->body(thread->data);
+  return nullptr;
+}
+
+}  // namespace
+
+bool platformStartThread(PlatformThread *thread, std::size_t stackBytes, void (*body)(void *),
+                         void *data) {
+  thread->body = body;
+  thread->data = data;
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0)
+    return false;
+  pthread_t handle;
+  bool started = pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
+                 pthread_create(&handle, &attributes, threadEntry, thread) == 0;
+  pthread_attr_destroy(&attributes);
+  if (started)
+    std::memcpy(thread->system, &handle, sizeof handle);
+  return started;
+}
+
+bool platformAwaitThread(PlatformThread *thread, std::uint32_t milliseconds) {
+#if defined(__linux__)
+  // glibc and musl wait with a limit on the time of day's clock; a step of
+  // that clock only lengthens or shortens one wait.
+  if (milliseconds != platformWaitForever) {
+    struct timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += static_cast<time_t>(milliseconds / 1000);
+    until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+      until.tv_sec += 1;
+      until.tv_nsec -= 1000000000L;
+    }
+    return pthread_timedjoin_np(threadHandle(thread), nullptr, &until) == 0;
+  }
+#else
+  (void)milliseconds;
+#endif
+  return pthread_join(threadHandle(thread), nullptr) == 0;
+}
+
+void platformInitLock(PlatformLock *lock) {
+  pthread_mutex_init(mutexOf(lock), nullptr);
+}
+
+void platformHoldLock(PlatformLock *lock) {
+  pthread_mutex_lock(mutexOf(lock));
+}
+
+void platformReleaseLock(PlatformLock *lock) {
+  pthread_mutex_unlock(mutexOf(lock));
+}
+
+std::uint64_t platformMilliseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+         static_cast<std::uint64_t>(now.tv_nsec / 1000000L);
+}
+
+bool platformErrorIsTerminal() {
+  return isatty(STDERR_FILENO) == 1;
+}
+
+// A descriptor opened non-blocking (by whoever made the pipe) reports
+// EAGAIN when the reader has not yet taken enough: poll waits until it can
+// take more.
+bool platformWriteOutput(const void *bytes, std::size_t count) {
+  const char *next = static_cast<const char *>(bytes);
+  while (count > 0) {
+    ssize_t written = write(STDOUT_FILENO, next, count);
+    if (written > 0) {
+      next += written;
+      count -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd output = {STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&output, 1, -1) < 0 && errno != EINTR)
+        return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void platformWriteTerminal(const char *bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t written = write(STDERR_FILENO, bytes, count);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
 }
