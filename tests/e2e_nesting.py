@@ -9,9 +9,9 @@ other outcome fails the test. Along the depths the outcome switches from
 values to the message once, and bisection finds where: for plain nesting,
 for an innermost expression doing real work (factorials, a binomial, a
 division and a product of long literals), and for that work inside levels
-that each hold a value. The deepest depth must not fall below a floor for the size: the
-full limit of 10,000 levels on 8 MB, and what a few hundred bytes per level
-give on the smaller stacks, so a stack reserve grown far too large fails too.
+that each hold a value. The evaluation runs on a stack of its own, the same
+size whatever the limit, so the deepest depth is the full limit of 10,000
+levels on every size.
 Values are checked against Python's integers.
 
 Usage: e2e_nesting.py --binary PATH
@@ -30,8 +30,8 @@ TOO_DEEP = b"Expression nested too deeply: "
 
 # (stack size in KiB, the least deepest depth accepted there). The floors
 # hold for every build the tests run in, AddressSanitizer's larger frames
-# included, with room to spare.
-SIZES = [(256, 400), (1024, 2500), (8192, LIMIT)]
+# included: its 4 MB take 10,000 levels of 280 bytes.
+SIZES = [(256, LIMIT), (1024, LIMIT), (8192, LIMIT)]
 
 # Depths tried on every size, those whose text stays within what the system
 # lets a program's arguments take on a 256 KiB stack (128 KiB, the

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -471,12 +472,21 @@ TEST(Memory, ExhaustionEndsWithStatusOne) {
     EXPECT_EQ(got.status, 1);
     return;
   }
+  // The evaluation's stack counts against the cap: with less than that the
+  // thread cannot be made, and the front end says so before any arithmetic.
+  Conditions belowStack;
+  belowStack.dataLimit = evaluationStackBytes / 2;
+  Outcome got = runProgram({"1+1"}, belowStack);
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, "Memory allocation failed.\n");
+  EXPECT_EQ(got.status, 1);
+
   Conditions capped;
-  capped.dataLimit = 4u << 20;
-  // factorial(20000000) needs far more than 4 MB (and fails within a
-  // fraction of a second); the arithmetic's own message names the routine
-  // that failed.
-  Outcome got = runProgram({"factorial(20000000)"}, capped);
+  capped.dataLimit = evaluationStackBytes + (4u << 20);
+  // factorial(20000000) needs far more than 4 MB beside the stack (and
+  // fails within a fraction of a second); the arithmetic's own message
+  // names the routine that failed.
+  got = runProgram({"factorial(20000000)"}, capped);
   SCOPED_TRACE(got.err);
   EXPECT_EQ(got.out, "");
   EXPECT_EQ(got.status, 1);
@@ -505,7 +515,9 @@ TEST(Memory, ExhaustionWhilePrintingLeavesStandardOutputEmpty) {
   const std::string expected =
       "factorial(100000)=" + testing_support::factorialDecimal(100000) + "\n";
   unsigned printed = 0, failed = 0;
-  for (rlim_t cap = 1u << 20; cap <= 8u << 20; cap += 1u << 19) {
+  // Above the evaluation's stack, which counts against the cap too.
+  for (rlim_t cap = evaluationStackBytes + (1u << 20); cap <= evaluationStackBytes + (8u << 20);
+       cap += 1u << 19) {
     Conditions capped;
     capped.dataLimit = cap;
     Outcome got = runProgram({"factorial(100000)"}, capped);

@@ -30,7 +30,7 @@ if [ -s "$out" ]; then
   head -c 300 "$out" >&2
   failed=1
 fi
-box='Call user32\.MessageBoxA\(00000000,[0-9a-f]+ "[A-Za-z_]+: [A-Za-z ]+ memory\.",[0-9a-f]+ "Quindle Error",00000010\)'
+box='Call user32\.MessageBoxA\(0+,[0-9a-f]+ "[A-Za-z_]+: [A-Za-z ]+ memory\.",[0-9a-f]+ "Quindle Error",0*10\)'
 calls=$(grep -a -c 'Call user32\.MessageBox' "$err")
 if [ "$calls" -ne 1 ] || ! grep -a -q -E "$box" "$err"; then
   echo "expected one call MessageBoxA(NULL, \"<routine>: ... memory.\", \"Quindle Error\", MB_ICONERROR); the trace has:" >&2

@@ -1,17 +1,17 @@
 #!/bin/sh
 # The wine session shared by the tests of the Windows program.
-#   session.sh start WINESERVER PREFIX RUNNER
+#   session.sh start WINESERVER PREFIX RUNNER ARCH
 #     creates the prefix if need be, starts a wineserver that stays until it
 #     is told to stop, and runs the program once (the first start in a new
 #     prefix sets the prefix up, which takes several seconds).
-#   session.sh stop WINESERVER PREFIX RUNNER
+#   session.sh stop WINESERVER PREFIX RUNNER ARCH
 #     ends the wineserver and every wine process of the prefix.
 set -eu
 action=$1
 wineserver=$2
 WINEPREFIX=$3
 runner=$4
-WINEARCH=win32
+WINEARCH=$5  # win32 or win64
 WINEDEBUG=-all
 export WINEPREFIX WINEARCH WINEDEBUG
 
@@ -36,7 +36,7 @@ stop)
   "$wineserver" -k 2>/dev/null || true
   ;;
 *)
-  echo "usage: session.sh start|stop WINESERVER PREFIX RUNNER" >&2
+  echo "usage: session.sh start|stop WINESERVER PREFIX RUNNER ARCH" >&2
   exit 2
   ;;
 esac
