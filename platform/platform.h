@@ -87,6 +87,8 @@ struct PlatformThread {
 // make the thread (its stack is memory that counts against the limits on
 // data and address space). The new thread's platformStackLimit is the low
 // end of that stack, the same distance below its first frame in every run.
+// With glibc the process keeps to one malloc arena from the first call on,
+// so the thread allocates from the same heap as the first thread.
 bool platformStartThread(PlatformThread *thread, std::size_t stackBytes, void (*body)(void *),
                          void *data);
 

@@ -3,6 +3,9 @@
 
 #include <poll.h>
 #include <pthread.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -116,6 +119,12 @@ bool platformStartThread(PlatformThread *thread, std::size_t stackBytes, void (*
                          void *data) {
   thread->body = body;
   thread->data = data;
+#if defined(__GLIBC__)
+  // One heap for the whole process: a thread's first allocation would
+  // otherwise set up an arena of its own (mapping and trimming 128 MB of
+  // address space, 0.1 ms of a run of 1.5 ms).
+  mallopt(M_ARENA_MAX, 1);
+#endif
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0)
     return false;

@@ -18,7 +18,8 @@ Values are checked by their residues modulo a few primes against Python's
 integers (Python's own decimal conversion of a million digits takes
 seconds); the result lines are also compared whole between runs.
 
-Usage: e2e_stack.py --binary PATH [--windows]
+Usage: e2e_stack.py --binary PATH [--windows] [--quick]
+  --quick: three limits, twice each (for the sanitizers' slower builds).
   --windows: the binary runs the Windows program under wine, whose stack the
   limit does not govern (the program's header sets the main thread's
   reserve); every text runs once per repeat with no limit, and the texts
@@ -153,6 +154,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--windows", action="store_true")
+    parser.add_argument("--quick", action="store_true")
     args = parser.parse_args()
 
     hard = resource.getrlimit(resource.RLIMIT_STACK)[1]
@@ -168,10 +170,13 @@ def main():
                 failures += 1
                 continue
             tried = [start + 8, start + 12, start + 16, start + 32, start + 64, 256, 1024, 8192]
+            if args.quick:
+                tried = [start + 8, start + 64, 8192]
             limits = sorted({k for k in tried if k >= start + 8 and k <= 8192 and
                              (hard == resource.RLIM_INFINITY or k * 1024 <= hard)})
             # The least limits three times each, the others twice.
-            limits = [k for k in limits for _ in range(3 if k <= start + 16 else 2)]
+            limits = [k for k in limits
+                      for _ in range(3 if k <= start + 16 and not args.quick else 2)]
         outcomes = {}  # outcome: the limits it was seen on
         for kib in limits:
             outcomes.setdefault(run(args.binary, ["-q", text], kib), []).append(kib)
