@@ -1,20 +1,10 @@
 # Cross-compiling for 32-bit Windows with Debian's mingw-w64 i686 compiler
 # (package g++-mingw-w64-i686-posix): a PE32 console program.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(mingw_prefix i686-w64-mingw32)
 set(CMAKE_C_COMPILER ${mingw_prefix}-gcc)
 set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++)
-set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
-
-# Libraries and headers from the cross compiler's own tree only; programs run
-# during the build (and the tests' helpers) are the build machine's.
-set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
 
 # Doubles in SSE2 registers, not on the x87 unit: x87 keeps 80-bit
 # intermediates, which the exactness arguments of the floating-point fast
@@ -22,5 +12,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # that runs a current Windows has SSE2.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
-# One file that needs no runtime DLLs (libstdc++, libgcc, winpthread).
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
