@@ -413,21 +413,31 @@ TEST_F(ProductLadder, AllOnesAtTransformSizesMatchesClosedForm) {
   EXPECT_EQ(square(u), squareExpected);
 }
 
-TEST_F(ProductLadder, ProductsOfTwoOperandsAboveTheSplitLimitAreSplit) {
-  // Both operands longer than mpNttSplitDigits and together longer than
-  // one transform can take (mpNttMaxDigits): factorial(2 * 10^7) has such
-  // a top product. (B^n - 1)^2 = B^(2n) - 2 B^n + 1 as the closed form.
+TEST_F(ProductLadder, ProductsLongerThanTwoDigitsAPointTakeFewerBits) {
+  // Products longer than mpNttMaxDigits in all (factorial(2 * 10^7) has
+  // such a top product) take one transform at fewer bits a point: just
+  // above that length (63 bits a point), and where 63 bits a point meet
+  // their bound, min(pu, pv) = 2^22 points of 63 bits (2^17 * 63 digits),
+  // all ones, against the closed form (B^n - 1)^2 = B^(2n) - 2 B^n + 1; an
+  // unbalanced random product just above the length against GMP.
 #ifdef PERMULEX_SANITIZED
-  GTEST_SKIP() << "operands of 25 MB each";
+  GTEST_SKIP() << "operands of 16 to 33 MB each";
 #else
-  const std::uint32_t n = mpNttMaxDigits / 2 + 1;
-  std::vector<Digit> u(n, 0xffffffffu), v(n, 0xffffffffu);
-  std::vector<Digit> expected(2 * n, 0xffffffffu);
-  expected[0] = 1;
-  for (std::uint32_t i = 1; i < n; ++i)
-    expected[i] = 0;
-  expected[n] = 0xfffffffeu;
-  EXPECT_TRUE(product(u, v) == expected);
+  for (std::uint32_t n : {mpNttMaxDigits / 2 + 1, (1u << 17) * 63}) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    std::vector<Digit> u(n, 0xffffffffu);
+    std::vector<Digit> expected(2 * static_cast<std::size_t>(n), 0xffffffffu);
+    expected[0] = 1;
+    for (std::uint32_t i = 1; i < n; ++i)
+      expected[i] = 0;
+    expected[n] = 0xfffffffeu;
+    EXPECT_TRUE(product(u, std::vector<Digit>(u)) == expected);
+    EXPECT_TRUE(square(u) == expected);
+  }
+  std::mt19937 rng = makeRng(33);
+  std::vector<Digit> u = randomDigits(rng, mpNttMaxDigits / 2 + 4099);
+  std::vector<Digit> v = randomDigits(rng, mpNttMaxDigits / 2 - 3);
+  EXPECT_TRUE(product(u, v) == gmpProduct(u, v));
 #endif
 }
 

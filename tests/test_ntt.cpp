@@ -221,6 +221,43 @@ TEST_F(TransformProduct, AllOnesAtTheLargestTransformLengths) {
   }
 }
 
+// The transform with fewer bits a point (mp_ntt_long.cpp), which products
+// above mpNttMaxDigits take, at small sizes: bit counts from 33 to 64
+// (points cut across digits at every offset), shapes whose last point
+// ends inside a digit, on a digit's end and past it, with random, all-ones
+// and low-zero operands and squares, in every build.
+TEST_F(TransformProduct, FewerBitsAPointMatchGmp) {
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(31);
+  const std::uint32_t bitCounts[] = {33, 40, 47, 55, 61, 62, 63, 64};
+  const std::uint32_t shapes[][2] = {{1, 1},   {2, 1},     {3, 5},     {61, 61},  {62, 3},
+                                     {64, 63}, {127, 200}, {500, 499}, {1021, 7}, {2048, 2048}};
+  for (const LaneBuild &build : laneBuilds()) {
+    SCOPED_TRACE(build.name);
+    for (std::uint32_t bits : bitCounts) {
+      SCOPED_TRACE("bits " + std::to_string(bits));
+      for (const auto &shape : shapes) {
+        SCOPED_TRACE("shape " + std::to_string(shape[0]) + " x " + std::to_string(shape[1]));
+        auto run = [&](const std::vector<Digit> &a, const std::vector<Digit> &b) {
+          return guarded(a.size() + b.size(), [&](Digit *w) {
+            mpNttProductWithBits(w, a.data(), static_cast<std::uint32_t>(a.size()), b.data(),
+                                 static_cast<std::uint32_t>(b.size()), bits, build.lanes);
+          });
+        };
+        std::vector<Digit> u = randomDigits(rng, shape[0]), v = randomDigits(rng, shape[1]);
+        std::vector<Digit> ones(shape[0], 0xffffffffu), onesV(shape[1], 0xffffffffu);
+        std::vector<Digit> lowZero(u);
+        for (std::uint32_t i = 0; i < shape[0] / 2; ++i)
+          lowZero[i] = 0;
+        EXPECT_EQ(run(u, v), gmpProduct(u, v));
+        EXPECT_EQ(run(ones, onesV), gmpProduct(ones, onesV));
+        EXPECT_EQ(run(lowZero, v), gmpProduct(lowZero, v));
+        EXPECT_EQ(run(u, u), gmpProduct(u, u));
+      }
+    }
+  }
+}
+
 // u * v mod (2^(32n) - 1) by GMP, as n digits.
 std::vector<Digit> gmpCyclic(const std::vector<Digit> &u, const std::vector<Digit> &v,
                              std::uint32_t n) {

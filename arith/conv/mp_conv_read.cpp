@@ -148,7 +148,8 @@ std::uint32_t productByPower(Digit *x, const Digit *high, std::uint32_t highUsed
   std::uint32_t e = kChunkChars << k;
   Digit *at = x + e / 32;
   bool often = (kChunkChars << (k + 3)) <= table->readChars;
-  if (!often || highUsed > n || highUsed < mpFromDecimalJoinCutoff || n + mo > mpNttSplitDigits) {
+  if (!often || highUsed > n || highUsed < mpFromDecimalJoinCutoff || n + mo > mpNttSplitDigits ||
+      n + mo > mpNttMaxDigits) {
     mpProductWithTables(at, high, highUsed, table->odd[k], mo, &table->ntt);
   } else {
     MpNttPrepared *prepared = &table->prepared[k];

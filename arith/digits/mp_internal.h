@@ -83,8 +83,13 @@ MpDecimalMethod mpChooseReading(std::uint32_t chars);
 // the wipe mpFree gives: no number data was ever in it. Null does nothing.
 void mpFreeConstants(Digit *a);
 
-// The largest udigits + vdigits of mpNttProduct: 2^22.
+// The largest udigits + vdigits of the transform at two digits a point,
+// and of its cyclic and prepared products: 2^22.
 extern const std::uint32_t mpNttMaxDigits;
+
+// The largest udigits + vdigits of mpNttProduct: 95,944,702 (about 9.2 *
+// 10^8 decimal digits), at 61 bits a point.
+extern const std::uint32_t mpNttLongMaxDigits;
 
 // The builds of the loops on doubles (the transform, mpDoubleProduct): one
 // double at a time (any processor), two doubles in SSE2 registers with the
@@ -191,15 +196,25 @@ void mpUnbalancedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const 
                          std::uint32_t vdigits);
 
 // All udigits + vdigits digits of w = u * v by the transform, for
-// udigits + vdigits <= mpNttMaxDigits (any shapes, 0 included). w must not
-// overlap u or v; u may be v (a square: one forward transform per prime).
-// Two digits make a point; the transform length N is the least 2^k (k >= 3)
-// or 3*2^k (k >= 2) at or above the ceil(udigits/2) + ceil(vdigits/2) - 1
-// coefficients of the product. Allocates 32 bytes (24 for a square) per
-// point and 8 bytes per point of its power-of-two part for a root table.
-// Runs the lanes of mpBestLanes.
+// udigits + vdigits <= mpNttLongMaxDigits (any shapes, 0 included). w must
+// not overlap u or v; u may be v (a square: one forward transform per
+// prime). Up to mpNttMaxDigits in all two digits make a point; the
+// transform length N is the least 2^k (k >= 3) or 3*2^k (k >= 2) at or
+// above the ceil(udigits/2) + ceil(vdigits/2) - 1 coefficients of the
+// product. Above, points of 63, 62 or 61 bits (as few points as the bound
+// of the coefficients allows), on at most 3 * 2^24 points. Allocates 32
+// bytes (24 for a square, or where w has room for the points) per point and
+// 12 bytes per point of its power-of-two part for a root table. Runs the
+// lanes of mpBestLanes.
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                   std::uint32_t vdigits);
+
+// mpNttProduct with points of `bits` bits (33 to 64) in the given build,
+// for the tests of the long products at small sizes: ceil(32 udigits /
+// bits) = pu and pv points with min(pu, pv) <= 2^(148 - 2 bits) and
+// pu + pv - 1 <= 3 * 2^24.
+void mpNttProductWithBits(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                          std::uint32_t vdigits, std::uint32_t bits, MpLanes lanes);
 
 // mpNttProduct with the given build (one that mpLanesAvailable reports) and the roots of
 // `tables` where they serve its length (null: none; see MpNttTables in

@@ -12,6 +12,10 @@
 // least that many; N is the least 2^k (k >= 3) or 3 * 2^k (k >= 2) that is,
 // at most 2^21.
 //
+// Longer products (up to mpNttLongMaxDigits) take fewer bits a point
+// (mp_ntt_long.cpp): the most of 64, 63, 62 and 61 whose bound holds, on
+// transforms of up to 3 * 2^24 points, the longest the primes' roots allow.
+//
 // Per prime: u's points reduced and transformed in place, the same for v
 // (not for a square), the pointwise products scaled by 1/N, and the
 // backward transform (mp_ntt_transform.cpp). Then the Chinese remainder
@@ -24,6 +28,10 @@
 #include "arith/ntt/mp_ntt.h"
 
 const std::uint32_t mpNttMaxDigits = 1u << 22;
+
+// 61 bits a point on at most 3 * 2^24 points: pu + pv - 1 <= (32 total +
+// 120) / 61 - 1 <= 3 * 2^24 for total <= floor((3 * 2^24 - 1) * 61 / 32).
+const std::uint32_t mpNttLongMaxDigits = 95944702;
 
 namespace {
 
@@ -39,10 +47,17 @@ double inverseOfLength(const ntt::Plan &plan, const ntt::Field &f) {
   return inverse;
 }
 
+// The longest transform: 3 * 2^24 points (roots of order 2^k for k <= 24
+// and of order 3).
+const std::uint32_t longestPoints = 3u << 24;
+
+// The least 2^k (3 <= k <= 24) or 3 * 2^k (2 <= k <= 24) points at or above
+// `coefficients` (at most longestPoints).
 ntt::Plan planFor(std::uint32_t coefficients) {
+  assert(coefficients <= longestPoints);
   ntt::Plan plan;
   for (std::uint32_t m = 8;; m *= 2) {
-    if (m >= coefficients) {
+    if (m >= coefficients && m <= (1u << 24)) {
       plan.m = m;
       plan.radix3 = false;
       break;
@@ -61,6 +76,43 @@ ntt::Plan planFor(std::uint32_t coefficients) {
 // zero), two digits a point: pu + pv - 1.
 std::uint32_t productCoefficients(std::uint32_t udigits, std::uint32_t vdigits) {
   return (udigits + 1) / 2 + (vdigits + 1) / 2 - 1;
+}
+
+// Points of `bits` bits that hold `digits` digits: ceil(32 digits / bits)
+// (below 2^32 for 32 digits < 2^32).
+std::uint32_t pointsOf(std::uint32_t digits, std::uint32_t bits) {
+  return static_cast<std::uint32_t>((32 * static_cast<double>(digits) + bits - 1) / bits);
+}
+
+// Whether coefficients of `shorter` products of `bits`-bit points stay
+// below 2^148: shorter <= 2^(148 - 2 bits) (mp_ntt_long.cpp).
+bool withinBound(std::uint32_t shorter, std::uint32_t bits) {
+  return 148 - 2 * bits >= 32 || shorter <= (1u << (148 - 2 * bits));
+}
+
+// The bits a point for a product of udigits by vdigits digits (both
+// nonzero, udigits + vdigits <= mpNttLongMaxDigits): of 64 down to 61, the
+// one whose plan has the fewest points among those whose coefficients stay
+// below 2^148 (min(pu, pv) <= 2^(148 - 2 bits), mp_ntt_long.cpp) and fit
+// the longest transform; the most bits among equals. 61 always serves.
+std::uint32_t pointBits(std::uint32_t udigits, std::uint32_t vdigits, std::uint32_t *coefficients) {
+  std::uint32_t best = 0;
+  std::uint32_t bestPoints = 0;
+  for (std::uint32_t bits = 64; bits >= 61; --bits) {
+    const std::uint32_t pu = pointsOf(udigits, bits);
+    const std::uint32_t pv = pointsOf(vdigits, bits);
+    const std::uint32_t shorter = pu < pv ? pu : pv;
+    if (!withinBound(shorter, bits) || pu + pv - 1 > longestPoints)
+      continue;
+    const std::uint32_t points = planFor(pu + pv - 1).points;
+    if (best == 0 || points < bestPoints) {
+      best = bits;
+      bestPoints = points;
+      *coefficients = pu + pv - 1;
+    }
+  }
+  assert(best != 0);
+  return best;
 }
 
 }  // namespace
@@ -135,6 +187,15 @@ void transformOperand(Transformed *t, double *base, const ntt::Plan &plan,
   }
 }
 
+// The residues of u's points of `bits` bits (64: pairs of digits).
+void load(double *a, const ntt::Plan &plan, const Digit *u, std::uint32_t udigits,
+          std::uint32_t bits, const ntt::Field &f, MpLanes lanes) {
+  if (bits == 64)
+    ntt::loadResidues(a, plan, u, udigits, f, lanes);
+  else
+    ntt::loadPacked(a, plan, u, udigits, bits, f, lanes);
+}
+
 // w[0..total) = the low total digits of sum c[i] 2^(64 i) over the
 // `coefficients` coefficients of the cyclic convolution of length
 // plan.points of u and v, v given by its transforms in t (or, where t has
@@ -147,7 +208,8 @@ void transformOperand(Transformed *t, double *base, const ntt::Plan &plan,
 // less in memory.
 void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_t coefficients,
                   const Digit *u, std::uint32_t udigits, const Transformed &t, const Digit *v,
-                  std::uint32_t vdigits, double *table, bool wAsOther, MpLanes lanes) {
+                  std::uint32_t vdigits, double *table, bool wAsOther, std::uint32_t bits,
+                  MpLanes lanes) {
   bool prepared = t.residue[0] != nullptr;
   bool square = !prepared && u == v && udigits == vdigits;
   const std::uint32_t n = plan.points;
@@ -179,14 +241,17 @@ void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uin
     if (prepared) {
       transformed = t.residue[k];
     } else if (!square) {
-      ntt::loadResidues(other, plan, v, vdigits, f, lanes);
+      load(other, plan, v, vdigits, bits, f, lanes);
       ntt::forward(other, plan, roots, f, lanes);
       transformed = other;
     }
-    ntt::loadResidues(residue[k], plan, u, udigits, f, lanes);
+    load(residue[k], plan, u, udigits, bits, f, lanes);
     ntt::convolve(residue[k], transformed, plan, roots, inverseOfLength(plan, f), f, lanes);
   }
-  ntt::recombine(w, total, residue, n, coefficients, lanes);
+  if (bits == 64)
+    ntt::recombine(w, total, residue, n, coefficients, lanes);
+  else
+    ntt::recombinePacked(w, total, residue, n, coefficients, bits, lanes);
   mpFree(store, 2 * doubles);
 }
 
@@ -195,7 +260,7 @@ void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uin
 // w holds v's transform where it has the room and the alignment for it.
 void convolve(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_t coefficients,
               const Digit *u, std::uint32_t udigits, const Digit *v, std::uint32_t vdigits,
-              const MpNttTables *tables, MpLanes lanes) {
+              const MpNttTables *tables, std::uint32_t bits, MpLanes lanes) {
   Transformed t = {};
   std::uint32_t doubles = 0;
   Digit *store = nullptr;
@@ -208,7 +273,7 @@ void convolve(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_
   const bool wAsOther = total / 2 >= plan.points &&
                         std::align(alignof(double), sizeof(double) * plan.points, at, room) == w;
   convolveWith(w, total, plan, coefficients, u, udigits, t, v, vdigits,
-               reinterpret_cast<double *>(store), wAsOther, lanes);
+               reinterpret_cast<double *>(store), wAsOther, bits, lanes);
   mpFreeConstants(store);
 }
 
@@ -225,7 +290,7 @@ void foldTop(Digit *w, std::uint32_t n) {
 
 void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                            std::uint32_t vdigits, MpLanes lanes, const MpNttTables *tables) {
-  assert(udigits <= mpNttMaxDigits && vdigits <= mpNttMaxDigits - udigits);
+  assert(udigits <= mpNttLongMaxDigits && vdigits <= mpNttLongMaxDigits - udigits);
   std::uint32_t total = udigits + vdigits;
   assert(mpDisjoint(w, total, u, udigits) && mpDisjoint(w, total, v, vdigits));
   if (udigits == 0 || vdigits == 0) {
@@ -233,7 +298,27 @@ void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, cons
     return;
   }
   std::uint32_t coefficients = productCoefficients(udigits, vdigits);
-  convolve(w, total, planFor(coefficients), coefficients, u, udigits, v, vdigits, tables, lanes);
+  std::uint32_t bits = 64;
+  if (total > mpNttMaxDigits)
+    bits = pointBits(udigits, vdigits, &coefficients);
+  convolve(w, total, planFor(coefficients), coefficients, u, udigits, v, vdigits, tables, bits,
+           lanes);
+}
+
+void mpNttProductWithBits(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                          std::uint32_t vdigits, std::uint32_t bits, MpLanes lanes) {
+  const std::uint32_t total = udigits + vdigits;
+  assert(bits >= 33 && bits <= 64 && total <= mpNttLongMaxDigits);
+  assert(mpDisjoint(w, total, u, udigits) && mpDisjoint(w, total, v, vdigits));
+  if (udigits == 0 || vdigits == 0) {
+    mpSetZero(w, total);
+    return;
+  }
+  const std::uint32_t pu = pointsOf(udigits, bits);
+  const std::uint32_t pv = pointsOf(vdigits, bits);
+  assert(withinBound(pu < pv ? pu : pv, bits) && pu + pv - 1 <= longestPoints);
+  convolve(w, total, planFor(pu + pv - 1), pu + pv - 1, u, udigits, v, vdigits, nullptr, bits,
+           lanes);
 }
 
 void mpNttProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
@@ -264,7 +349,7 @@ void mpNttCyclicProduct(Digit *w, std::uint32_t n, const Digit *u, std::uint32_t
     return;
   }
   const ntt::Plan plan = planFor(n / 2);
-  convolve(w, n + 4, plan, plan.points, u, udigits, v, vdigits, tables, mpBestLanes());
+  convolve(w, n + 4, plan, plan.points, u, udigits, v, vdigits, tables, 64, mpBestLanes());
   foldTop(w, n);
 }
 
@@ -302,7 +387,7 @@ void convolvePrepared(Digit *w, std::uint32_t total, std::uint32_t coefficients,
   Transformed t;
   transformOperand(&t, reinterpret_cast<double *>(v->store), plan, v->tables, nullptr, 0, false,
                    mpBestLanes());
-  convolveWith(w, total, plan, coefficients, u, udigits, t, nullptr, 0, nullptr, false,
+  convolveWith(w, total, plan, coefficients, u, udigits, t, nullptr, 0, nullptr, false, 64,
                mpBestLanes());
 }
 

@@ -80,6 +80,26 @@ void convolve(double *a, const double *b, const Plan &plan, const Roots &roots, 
 void recombine(Digit *w, std::uint32_t total, double *const residue[primeCount],
                std::uint32_t points, std::uint32_t coefficients, MpLanes lanes);
 
+// e[j][k], j < 5, for the `count` coefficients from `first` on (count at
+// most 256): c[first + k] = sum e[j][k] 2^(32 j) with each e[j][k] below
+// 2^51.01, c[i] as in recombine for i < coefficients and zero above. The
+// residue arrays as recombine leaves them (position `points` a copy of
+// position 0).
+void garnerBlock(const double *const residue[primeCount], std::uint32_t points,
+                 std::uint32_t coefficients, std::uint32_t first, std::uint32_t count,
+                 double *const e[5], MpLanes lanes);
+
+// Points of `bits` bits, 33 <= bits <= 64 (mp_ntt_long.cpp). loadPacked:
+// a[0..points) = point i the bits bits * i .. bits * i + bits - 1 of u
+// (udigits digits, zero above), reduced mod p. recombinePacked: w[0..total)
+// = sum c[i] 2^(bits * i) over the c[i] of recombine, which sum must be
+// below 2^(32 total); residue arrays as recombine's.
+void loadPacked(double *a, const Plan &plan, const Digit *u, std::uint32_t udigits,
+                std::uint32_t bits, const Field &f, MpLanes lanes);
+void recombinePacked(Digit *w, std::uint32_t total, double *const residue[primeCount],
+                     std::uint32_t points, std::uint32_t coefficients, std::uint32_t bits,
+                     MpLanes lanes);
+
 }  // namespace ntt
 
 #endif

@@ -130,6 +130,13 @@ double digitPairsBlock(const double *const e[5], std::uint32_t count, Digit *out
 
 }  // namespace
 
+void ntt::garnerBlock(const double *const residue[primeCount], std::uint32_t points,
+                      std::uint32_t coefficients, std::uint32_t first, std::uint32_t count,
+                      double *const e[5], MpLanes lanes) {
+  constexpr Garner g = garnerConstants();
+  coefficientsBlock(residue, points, coefficients, first, count, e, g, lanes);
+}
+
 void ntt::recombine(Digit *w, std::uint32_t total, double *const residue[primeCount],
                     std::uint32_t points, std::uint32_t coefficients, MpLanes lanes) {
   for (int k = 0; k < primeCount; ++k)

@@ -98,10 +98,10 @@
   /* calibrate mpSse2SquareNttCutoff                                           */                  \
   X(mpSse2SquareNttCutoff, 826)                                                                    \
   /* Unit: udigits + vdigits. Larger products are split (a Karatsuba step or  */                   \
-  /* unbalanced pieces) before the transform, which bounds its memory; at     */                   \
-  /* most mpNttMaxDigits. A memory bound, measured at factorial(10^7) with    */                   \
-  /* /usr/bin/time -v build/release/permulex -q 'factorial(10000000)'.        */                   \
-  X(mpNttSplitDigits, 1u << 22)                                                                    \
+  /* unbalanced pieces) before the transform; at most mpNttLongMaxDigits,     */                   \
+  /* the longest transform, which it is: one transform at fewer bits a point  */                   \
+  /* costs less than a split into three (bench/results huge products).        */                   \
+  X(mpNttSplitDigits, 95944702)                                                                    \
   /* Unit: n / k. A product of n + k digits in all that would take a        */                   \
   /* transform longer than n/2 points (n a cyclic length) is wrapped: u * v */                   \
   /* modulo B^n - 1 on n/2 points and its low k digits from a product of k  */                   \
