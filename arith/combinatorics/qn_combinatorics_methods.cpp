@@ -286,8 +286,11 @@ void freeNumber(Number *x) {
 // 2i and 2i + 1 of the level below into the other work array at the offset
 // of node 2i (a last node without partner is copied): a product has at most
 // the digits of its two operands, so the nodes of a level tile the array as
-// the runs do and the work arrays need only the runs' digits. The last
-// product goes into a fresh array.
+// the runs do and the work arrays need only the runs' digits. The runs move
+// out of the leaves' array (a digit per leaf: up to about twice the runs'
+// digits) into an array of their own before the first level, and the last
+// product goes into the work array the level below leaves free: at the top
+// the tree holds its two operands and their product, no more.
 void productOfLeaves(Number *out, LeafList *list, const MpNttTables *tables) {
   Digit *leaves = list->leaves;
   const std::uint32_t count = list->count;
@@ -328,15 +331,14 @@ void productOfLeaves(Number *out, LeafList *list, const MpNttTables *tables) {
     offset[r] = total;
     total += digits;
   }
+  Digit *first = mpAlloc(total);
+  mpCopy(first, leaves, total);
+  freeLeafList(list);
   Digit *other = mpAlloc(total);
-  Digit *source = leaves;
+  Digit *source = first;
   Digit *target = other;
   std::uint32_t nodes = runs;
   for (;;) {
-    if (nodes == 2) {
-      target = mpAlloc(used[0] + used[1]);
-      *out = {target, used[0] + used[1], 0};
-    }
     std::uint32_t next = 0;
     for (std::uint32_t i = 0; i + 1 < nodes; i += 2) {
       const Digit *low = source + offset[i];
@@ -362,10 +364,10 @@ void productOfLeaves(Number *out, LeafList *list, const MpNttTables *tables) {
     source = target;
     target = swap;
   }
-  out->count = used[0];
-  mpFree(other, total);
+  // The top product sits at offset 0 of the target.
+  *out = {target, total, used[0]};
+  mpFree(source, total);
   mpFree(used, 2 * runs);
-  freeLeafList(list);
 }
 
 // result = value * 2^shift for the digits value[0 .. count), trimmed;

@@ -20,14 +20,16 @@
   /* at 10, behind from 11. calibrate binomialFastCutoff                     */                   \
   X(binomialFastCutoff, 10)                                                                        \
   /* Unit: n. The largest n whose primes binomialByPrimes sieves (n/16 bytes  */                   \
-  /* of sieve); a memory bound, not a timing.                                 */                   \
-  X(binomialSieveLimit, 1u << 27)                                                                  \
+  /* of sieve, 256 MB at most); a memory bound, not a timing. Every n: above  */                   \
+  /* 2^27 the quotient path took binomial(1.35*10^8, 6.75*10^7) from 2.9 s to */                   \
+  /* over a minute, its division of 63 by 58 million digits.                  */                   \
+  X(binomialSieveLimit, 0xffffffffu)                                                               \
   /* Unit: n / s. Up to this ratio binomialByPrimes, above it                 */                   \
   /* binomialByQuotient. calibrate binomialPrimesRatio                        */                   \
   X(binomialPrimesRatio, 400)                                                                      \
   /* Unit: n. The largest n whose primes permutationsByPrimes sieves; a      */                   \
   /* memory bound, as binomialSieveLimit.                                     */                   \
-  X(permutationsSieveLimit, 1u << 27)                                                              \
+  X(permutationsSieveLimit, 0xffffffffu)                                                           \
   /* Unit: k^2 / n. permutationsByPrimes where floor(n/k) * this <= k       */                   \
   /* (0: always; values of 2^16 and more: never),                            */                    \
   /* else permutationsByTree. calibrate permutationsPrimesScale;              */                   \
