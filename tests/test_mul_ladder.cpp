@@ -438,6 +438,22 @@ TEST_F(ProductLadder, ProductsLongerThanTwoDigitsAPointTakeFewerBits) {
   std::vector<Digit> u = randomDigits(rng, mpNttMaxDigits / 2 + 4099);
   std::vector<Digit> v = randomDigits(rng, mpNttMaxDigits / 2 - 3);
   EXPECT_TRUE(product(u, v) == gmpProduct(u, v));
+  // Just above 2^22 points of 63 bits the product wraps at a long cyclic
+  // length (modulo B^n - 1, n = 63 * 2^17 digits) and takes its low
+  // digits from a short product; the lean product wraps at half the
+  // points. Random and all-ones operands, top digits nonzero.
+  u = randomDigits(rng, 4152411);
+  v = randomDigits(rng, 4152404);
+  u.back() |= 1;
+  v.back() |= 1;
+  const std::uint32_t total = static_cast<std::uint32_t>(u.size() + v.size());
+  ASSERT_EQ(mpNttCyclicPoints(63u << 17, 4152411, 4152404), 1u << 22);
+  ASSERT_EQ(mpNttLongCyclicLength(4152411, 4152404, total - 4, 3u << 21), 63u << 17);
+  const std::vector<Digit> expected = gmpProduct(u, v);
+  EXPECT_TRUE(product(u, v) == expected);
+  EXPECT_TRUE(leanProduct(u, v) == expected);
+  std::vector<Digit> ones(u.size(), 0xffffffffu), onesV(v.size(), 0xffffffffu);
+  EXPECT_TRUE(product(ones, onesV) == gmpProduct(ones, onesV));
 #endif
 }
 

@@ -254,6 +254,27 @@ struct MpNttPrepared {
 // The points of mpNttProduct's transform for udigits by vdigits digits.
 std::uint32_t mpNttProductPoints(std::uint32_t udigits, std::uint32_t vdigits);
 
+// The points of the transform of a cyclic product modulo B^n - 1 of
+// udigits by vdigits digits (both at most n), or 0 where n is no cyclic
+// length for them: up to mpNttMaxDigits those of mpNttCyclicProduct (n/2);
+// above, the long lengths n = bits * points / 32 of mpNttLongCyclicProduct
+// (61 <= bits <= 64, points a transform length and a multiple of 32, the
+// bound of the coefficients met by the shorter operand).
+std::uint32_t mpNttCyclicPoints(std::uint32_t n, std::uint32_t udigits, std::uint32_t vdigits);
+
+// The longest long cyclic length n (above mpNttMaxDigits) at most `most`
+// for udigits by vdigits digits whose transform has at most `mostPoints`
+// points; 0 for none.
+std::uint32_t mpNttLongCyclicLength(std::uint32_t udigits, std::uint32_t vdigits,
+                                    std::uint32_t most, std::uint32_t mostPoints);
+
+// mpNttCyclicProduct for a long cyclic length n (mpNttCyclicPoints(n,
+// udigits, vdigits) != 0, n > mpNttMaxDigits): points of fewer bits, as
+// mpNttProduct's above mpNttMaxDigits. w has room for n + 4 digits; the
+// same rules otherwise.
+void mpNttLongCyclicProduct(Digit *w, std::uint32_t n, const Digit *u, std::uint32_t udigits,
+                            const Digit *v, std::uint32_t vdigits, const MpNttTables *tables);
+
 // Transforms v (vdigits digits, copied in, so v may change afterwards) for
 // products of `points` points: 24 bytes a point, and 12 more per point of
 // the power-of-two part for the roots unless `tables` (null: none) holds

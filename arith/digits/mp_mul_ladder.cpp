@@ -95,10 +95,18 @@ namespace {
 // has k <= vdigits and k <= n / mpNttWrapRatio digits. Products just above
 // a transform length thus take a transform of that length instead of the
 // next one (a third or a quarter fewer points) and one short product more.
+// Above mpNttMaxDigits the same with the long cyclic lengths (points of
+// fewer bits, mpNttLongCyclicLength).
 std::uint32_t wrapLength(std::uint32_t udigits, std::uint32_t vdigits) {
   const std::uint32_t total = udigits + vdigits;
-  if (total > mpNttMaxDigits)
-    return 0;
+  if (total > mpNttMaxDigits) {
+    const std::uint32_t n = mpNttLongCyclicLength(udigits, vdigits, total - 4,
+                                                  mpNttProductPoints(udigits, vdigits) - 1);
+    const std::uint32_t k = total - n;
+    if (n == 0 || k > vdigits || k > n / (mpNttWrapRatio > 0 ? mpNttWrapRatio : 1))
+      return 0;
+    return n;
+  }
   // The cyclic lengths: 2 * 2^j (j >= 3) and 2 * 3 * 2^j (j >= 2).
   std::uint32_t n = 0;
   for (std::uint32_t m = 16; m + 4 <= total; m *= 2) {
@@ -676,7 +684,7 @@ bool wrappedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit
   const std::uint32_t total = udigits + vdigits;
   const std::uint32_t shorter = udigits < vdigits ? udigits : vdigits;
   if (n == 0 || n + 4 > total || total - n > shorter || total - n > n || u[udigits - 1] == 0 ||
-      v[vdigits - 1] == 0 || mpNttCyclicLength(n) != n)
+      v[vdigits - 1] == 0 || mpNttCyclicPoints(n, udigits, vdigits) == 0)
     return false;
   const std::uint32_t k = total - n;
   assert(mpDisjoint(w, total, u, udigits) && mpDisjoint(w, total, v, vdigits));
@@ -688,7 +696,10 @@ bool wrappedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit
   mpCopy(bottom, w, 4);
   Digit *high = w + n;
   mpCopy(high + 4, w + 4, k - 4);
-  mpNttCyclicProduct(w, n, u, udigits, v, vdigits, tables);
+  if (n > mpNttMaxDigits)
+    mpNttLongCyclicProduct(w, n, u, udigits, v, vdigits, tables);
+  else
+    mpNttCyclicProduct(w, n, u, udigits, v, vdigits, tables);
   mpCopy(high, bottom, 4);
   // H0 = (W - Lo) mod B^k in place of Lo, digit by digit from the bottom.
   Digit borrow = 0;
@@ -713,12 +724,17 @@ bool wrappedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit
 
 // The lean product wraps at n = 6 * 2^j, the longest such at most total -
 // 4: n/2 = 3 * 2^j points, about half those of the whole product's
-// transform, whatever the chooser's wrapping would take.
+// transform, whatever the chooser's wrapping would take. Above
+// mpNttMaxDigits at the longest long cyclic length with at most half the
+// points of the whole product's transform.
 void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                    std::uint32_t vdigits, const MpNttTables *tables) {
   const std::uint32_t total = udigits + vdigits;
   std::uint32_t n = 0;
-  if (total >= 10) {
+  if (total > mpNttMaxDigits && udigits != 0 && vdigits != 0) {
+    n = mpNttLongCyclicLength(udigits, vdigits, total - 4,
+                              mpNttProductPoints(udigits, vdigits) / 2);
+  } else if (total >= 10) {
     n = 6;
     while (2 * n <= total - 4)
       n *= 2;

@@ -354,7 +354,85 @@ void mpNttCyclicProduct(Digit *w, std::uint32_t n, const Digit *u, std::uint32_t
 }
 
 std::uint32_t mpNttProductPoints(std::uint32_t udigits, std::uint32_t vdigits) {
-  return planFor(productCoefficients(udigits, vdigits)).points;
+  std::uint32_t coefficients = productCoefficients(udigits, vdigits);
+  if (udigits + vdigits > mpNttMaxDigits && udigits != 0 && vdigits != 0)
+    pointBits(udigits, vdigits, &coefficients);
+  return planFor(coefficients).points;
+}
+
+namespace {
+
+// The long cyclic lengths: n = bits * points / 32 digits above
+// mpNttMaxDigits, for a transform length `points` (a multiple of 32, so
+// that n is whole) and 61 <= bits <= 64. The bits for operands of udigits
+// and vdigits digits (both at most n, so that each has at most `points`
+// points), the most whose bound holds; 0 where none does.
+std::uint32_t longCyclicBits(std::uint32_t n, std::uint32_t udigits, std::uint32_t vdigits,
+                             std::uint32_t *points) {
+  if (n <= mpNttMaxDigits || udigits > n || vdigits > n)
+    return 0;
+  for (std::uint32_t bits = 64; bits >= 61; --bits) {
+    const double exact = 32 * static_cast<double>(n) / bits;
+    if (exact > longestPoints)
+      continue;
+    const std::uint32_t count = static_cast<std::uint32_t>(exact);
+    if (count != exact || count % 32 != 0 || planFor(count).points != count)
+      continue;
+    const std::uint32_t shorter = udigits < vdigits ? udigits : vdigits;
+    if (!withinBound(pointsOf(shorter, bits), bits))
+      continue;
+    *points = count;
+    return bits;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::uint32_t mpNttCyclicPoints(std::uint32_t n, std::uint32_t udigits, std::uint32_t vdigits) {
+  if (n <= mpNttMaxDigits)
+    return n != 0 && mpNttCyclicLength(n) == n && udigits <= n && vdigits <= n &&
+                   (udigits < vdigits ? udigits : vdigits) <= mpNttMaxDigits / 2
+               ? n / 2
+               : 0;
+  std::uint32_t points = 0;
+  return longCyclicBits(n, udigits, vdigits, &points) != 0 ? points : 0;
+}
+
+std::uint32_t mpNttLongCyclicLength(std::uint32_t udigits, std::uint32_t vdigits,
+                                    std::uint32_t most, std::uint32_t mostPoints) {
+  std::uint32_t best = 0;
+  for (std::uint32_t m = 32; m <= (1u << 24); m *= 2) {
+    for (std::uint32_t points : {m, 3 * m}) {
+      if (points > longestPoints || points > mostPoints)
+        continue;
+      for (std::uint32_t bits = 64; bits >= 61; --bits) {
+        const std::uint32_t n = static_cast<std::uint32_t>(bits * static_cast<double>(points) / 32);
+        std::uint32_t found = 0;
+        if (n > best && n <= most && longCyclicBits(n, udigits, vdigits, &found) != 0)
+          best = n;
+      }
+    }
+  }
+  return best;
+}
+
+void mpNttLongCyclicProduct(Digit *w, std::uint32_t n, const Digit *u, std::uint32_t udigits,
+                            const Digit *v, std::uint32_t vdigits, const MpNttTables *tables) {
+  std::uint32_t points = 0;
+  const std::uint32_t bits = longCyclicBits(n, udigits, vdigits, &points);
+  assert(bits != 0 && mpDisjoint(w, n + 4, u, udigits) && mpDisjoint(w, n + 4, v, vdigits));
+  if (udigits == 0 || vdigits == 0) {
+    mpSetZero(w, n);
+    return;
+  }
+  // The N = points wrapped coefficients are sums of at most min(pu, pv)
+  // products below 2^(2 bits), below 2^148 as in the whole product; their
+  // sum is below N 2^148 2^(bits (N - 1)) <= 2^(32 n + 26 + 148 - 61) <
+  // 2^(32 (n + 4)), and 2^(bits N) = B^n.
+  const ntt::Plan plan = planFor(points);
+  convolve(w, n + 4, plan, plan.points, u, udigits, v, vdigits, tables, bits, mpBestLanes());
+  foldTop(w, n);
 }
 
 void mpNttPrepare(MpNttPrepared *prepared, std::uint32_t points, const Digit *v,
