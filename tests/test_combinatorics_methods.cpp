@@ -111,6 +111,13 @@ TEST_F(FastCombinatorics, FastPathsMatchRunningProductsInValueAndCount) {
       quotient = run(calcBinomial, n, k);
       tree = run(calcPermutations, n, k);
     }
+    Value leanPrimes;
+    {
+      // The top product of every tree by mpProductLean.
+      testing_support::TunableGuard leanEarly;
+      factorialLeanDigits = 0;
+      leanPrimes = run(calcBinomial, n, k);
+    }
 
     EXPECT_EQ(tree.status, 0);
     EXPECT_EQ(permutationPrimes.status, 0);
@@ -120,6 +127,7 @@ TEST_F(FastCombinatorics, FastPathsMatchRunningProductsInValueAndCount) {
     EXPECT_EQ(permutationPrimes.digits, runningPermutations.digits);
     EXPECT_EQ(primes.digits, runningBinomial.digits);
     EXPECT_EQ(quotient.digits, runningBinomial.digits);
+    EXPECT_EQ(leanPrimes.digits, runningBinomial.digits);
     EXPECT_EQ(runningBinomial.digits, gmpBinomial(n, k));
     EXPECT_EQ(runningPermutations.digits, gmpPermutations(n, k));
   }

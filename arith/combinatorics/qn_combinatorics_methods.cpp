@@ -345,7 +345,11 @@ void productOfLeaves(Number *out, LeafList *list, const MpNttTables *tables) {
       const Digit *high = source + offset[i + 1];
       std::uint32_t digits = used[i] + used[i + 1];
       Digit *w = target + offset[i];
-      if (used[i] >= used[i + 1])
+      // The top product, the largest, by the lean product from
+      // factorialLeanDigits on: about half the transform's memory.
+      if (nodes == 2 && digits >= factorialLeanDigits)
+        mpProductLean(w, low, used[i], high, used[i + 1], tables);
+      else if (used[i] >= used[i + 1])
         mpProductWithTables(w, low, used[i], high, used[i + 1], tables);
       else
         mpProductWithTables(w, high, used[i + 1], low, used[i], tables);

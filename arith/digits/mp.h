@@ -186,8 +186,10 @@ void mpProductWithTables(Digit *w, const Digit *u, std::uint32_t udigits, const 
 
 // mpProduct's digits in less memory, for a product that takes one transform:
 // u * v modulo B^n - 1 by a transform of n/2 points (n = 3 * 2^j * 2, the
-// largest with n <= udigits + vdigits - 4), and the low k = udigits +
-// vdigits - n digits of u * v by a product of u's and v's low k digits;
+// largest with n <= udigits + vdigits - 4; above 2^22 digits in all, the
+// longest length whose points, of 61 to 64 bits, are at most half those of
+// the whole product's transform), and the low k = udigits + vdigits - n
+// digits of u * v by a product of u's and v's low k digits;
 // about the time of the one transform, whose padding it saves, and about
 // half its store at once. Where that does not apply (a top digit of u or v
 // zero, k above either count or above n, or no transform) it is mpProduct.

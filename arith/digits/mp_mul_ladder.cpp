@@ -724,20 +724,23 @@ bool wrappedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit
 
 // The lean product wraps at n = 6 * 2^j, the longest such at most total -
 // 4: n/2 = 3 * 2^j points, about half those of the whole product's
-// transform, whatever the chooser's wrapping would take. Above
-// mpNttMaxDigits at the longest long cyclic length with at most half the
-// points of the whole product's transform.
+// transform, whatever the chooser's wrapping would take, and at most
+// mpNttMaxDigits; above that in all, at the longest long cyclic length
+// with at most half the points of the whole product's transform where that
+// is longer.
 void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                    std::uint32_t vdigits, const MpNttTables *tables) {
   const std::uint32_t total = udigits + vdigits;
   std::uint32_t n = 0;
-  if (total > mpNttMaxDigits && udigits != 0 && vdigits != 0) {
-    n = mpNttLongCyclicLength(udigits, vdigits, total - 4,
-                              mpNttProductPoints(udigits, vdigits) / 2);
-  } else if (total >= 10) {
+  if (total >= 10) {
     n = 6;
-    while (2 * n <= total - 4)
+    while (2 * n <= total - 4 && 2 * n <= mpNttMaxDigits)
       n *= 2;
+  }
+  if (total > mpNttMaxDigits && udigits != 0 && vdigits != 0) {
+    const std::uint32_t longer = mpNttLongCyclicLength(udigits, vdigits, total - 4,
+                                                       mpNttProductPoints(udigits, vdigits) / 2);
+    n = longer > n ? longer : n;
   }
   const std::uint32_t shorter = udigits < vdigits ? udigits : vdigits;
   const std::uint32_t longer = total - shorter;
