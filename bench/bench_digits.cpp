@@ -444,6 +444,18 @@ void productShapeArgs(benchmark::internal::Benchmark *b) {
 BENCHMARK(BM_productShape)->Apply(productShapeArgs);
 BENCHMARK(BM_gmp_productShape)->Apply(productShapeArgs);
 
+// Products above 2^22 digits in all, where the transform takes fewer bits a
+// point (4*10^7 decimal digits: just above 2^22 points of 63 bits, wrapped;
+// 10^8: 62 bits; 4*10^8: 61 bits), one iteration each:
+//   bench/product_ratios --filter='VsGmpHuge' --repetitions 3
+void hugeProductSizes(benchmark::internal::Benchmark *b) {
+  for (std::int64_t d : {20000000, 40000000, 100000000, 400000000})
+    b->Args({d, 0});
+  b->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+BENCHMARK(BM_mpProductVsGmp)->Name("BM_mpProductVsGmpHuge")->Apply(hugeProductSizes);
+BENCHMARK(BM_gmpProductVsGmp)->Name("BM_gmpProductVsGmpHuge")->Apply(hugeProductSizes);
+
 }  // namespace
 
 BENCHMARK_MAIN();

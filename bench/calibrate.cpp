@@ -169,6 +169,8 @@ const Entry kEntries[] = {
    {nullptr, nullptr}, "min(k, n - k), for n = 10^6"},
   {"binomialSieveLimit", &binomialSieveLimit, opMemoryBound, fromOn, 0, 0,
    {nullptr, nullptr}, "n"},
+  {"binomialWideRatio", &binomialWideRatio, opMemoryBound, fromOn, 0, 0,
+   {nullptr, nullptr}, "n / min(k, n - k)"},
   {"binomialPrimesRatio", &binomialPrimesRatio, opBinomialRatio, upTo, 20, 20000,
    {nullptr, nullptr}, "n / min(k, n - k), for min(k, n - k) = 64"},
   {"permutationsSieveLimit", &permutationsSieveLimit, opMemoryBound, fromOn, 0, 0,

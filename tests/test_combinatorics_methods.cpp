@@ -106,7 +106,8 @@ TEST_F(FastCombinatorics, FastPathsMatchRunningProductsInValueAndCount) {
     Value tree;
     {
       testing_support::TunableGuard beyondSieve;
-      binomialSieveLimit = 0;      // every n is beyond the sieve: the quotient path
+      binomialSieveLimit = 0;  // every n is beyond the sieve: the quotient path
+      binomialWideRatio = 0;
       permutationsSieveLimit = 0;  // and the tree of the factors
       quotient = run(calcBinomial, n, k);
       tree = run(calcPermutations, n, k);

@@ -102,7 +102,8 @@ int qnBinomial(QnInt *result, std::uint32_t n, std::uint32_t k) {
   // trees; same value and count.
   const std::uint32_t smaller = k > n - k ? n - k : k;
   if (smaller >= binomialFastCutoff && smaller != 0) {
-    if (n <= binomialSieveLimit && n / smaller <= binomialPrimesRatio) {
+    const std::uint32_t ratio = n / smaller;
+    if ((n <= binomialSieveLimit || ratio <= binomialWideRatio) && ratio <= binomialPrimesRatio) {
       binomialByPrimes(result, n, k);
     } else {
       binomialByQuotient(result, n, k);

@@ -241,7 +241,8 @@ void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const D
                         std::uint32_t vdigits, Digit *scratch, const MpNttTables *tables);
 
 bool wrappedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                    std::uint32_t vdigits, std::uint32_t n, const MpNttTables *tables);
+                    std::uint32_t vdigits, std::uint32_t n, const MpNttTables *tables,
+                    bool leanLow);
 
 std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool square);
 
@@ -600,7 +601,7 @@ void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const D
       break;
     case mpProductNttWrapped:
     case mpProductSquareNttWrapped:
-      if (!wrappedProduct(w, u, udigits, v, vdigits, wrapLength(udigits, vdigits), tables))
+      if (!wrappedProduct(w, u, udigits, v, vdigits, wrapLength(udigits, vdigits), tables, false))
         mpNttProductWithLanes(w, u, udigits, v, vdigits, mpBestLanes(), tables);
       break;
     case mpProductSquareSchoolbook:
@@ -680,7 +681,8 @@ namespace {
 // W <= H, so H0 >= 1 with W >= H0 rules j = 1 out. Hence j = 0 exactly when
 // H0 != 0 and W >= H0.
 bool wrappedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                    std::uint32_t vdigits, std::uint32_t n, const MpNttTables *tables) {
+                    std::uint32_t vdigits, std::uint32_t n, const MpNttTables *tables,
+                    bool leanLow) {
   const std::uint32_t total = udigits + vdigits;
   const std::uint32_t shorter = udigits < vdigits ? udigits : vdigits;
   if (n == 0 || n + 4 > total || total - n > shorter || total - n > n || u[udigits - 1] == 0 ||
@@ -691,7 +693,11 @@ bool wrappedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit
   // The low product goes where w's digits will go, and its low k digits
   // (Lo) where H will: four in `bottom`, since the cyclic product takes
   // w[0..n+4), the rest at w[n+4..n+k), apart from w[4..k) as k <= n.
-  mpProductWithTables(w, u, k, v, k, tables);
+  // A long low product lean too (k < shorter: a shorter product each time).
+  if (leanLow && 2 * k > mpNttMaxDigits && k < shorter)
+    mpProductLean(w, u, k, v, k, tables);
+  else
+    mpProductWithTables(w, u, k, v, k, tables);
   Digit bottom[4];
   mpCopy(bottom, w, 4);
   Digit *high = w + n;
@@ -724,10 +730,10 @@ bool wrappedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit
 
 // The lean product wraps at n = 6 * 2^j, the longest such at most total -
 // 4: n/2 = 3 * 2^j points, about half those of the whole product's
-// transform, whatever the chooser's wrapping would take, and at most
-// mpNttMaxDigits; above that in all, at the longest long cyclic length
-// with at most half the points of the whole product's transform where that
-// is longer.
+// transform, whatever the chooser's wrapping would take. Above
+// mpNttMaxDigits in all, at the longest long cyclic length with at most
+// half the points of the whole product's transform (or, where there is
+// none, fewer). The low product is lean in turn.
 void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                    std::uint32_t vdigits, const MpNttTables *tables) {
   const std::uint32_t total = udigits + vdigits;
@@ -738,8 +744,12 @@ void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit 
       n *= 2;
   }
   if (total > mpNttMaxDigits && udigits != 0 && vdigits != 0) {
-    const std::uint32_t longer = mpNttLongCyclicLength(udigits, vdigits, total - 4,
-                                                       mpNttProductPoints(udigits, vdigits) / 2);
+    // Just above 2^22 no long length has half the points: then the longest
+    // with fewer points than the whole product's transform.
+    const std::uint32_t points = mpNttProductPoints(udigits, vdigits);
+    std::uint32_t longer = mpNttLongCyclicLength(udigits, vdigits, total - 4, points / 2);
+    if (longer == 0)
+      longer = mpNttLongCyclicLength(udigits, vdigits, total - 4, points - 1);
     n = longer > n ? longer : n;
   }
   const std::uint32_t shorter = udigits < vdigits ? udigits : vdigits;
@@ -748,7 +758,7 @@ void mpProductLean(Digit *w, const Digit *u, std::uint32_t udigits, const Digit 
   const MpProductMethod method = mpChooseProduct(longer, shorter, square);
   const bool transform = method == mpProductNtt || method == mpProductNttWrapped ||
                          method == mpProductSquareNtt || method == mpProductSquareNttWrapped;
-  if (!transform || !wrappedProduct(w, u, udigits, v, vdigits, n, tables))
+  if (!transform || !wrappedProduct(w, u, udigits, v, vdigits, n, tables, true))
     mpProductWithTables(w, u, udigits, v, vdigits, tables);
 }
 

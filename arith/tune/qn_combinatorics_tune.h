@@ -20,16 +20,20 @@
   /* at 10, behind from 11. calibrate binomialFastCutoff                     */                   \
   X(binomialFastCutoff, 10)                                                                        \
   /* Unit: n. The largest n whose primes binomialByPrimes sieves (n/16 bytes  */                   \
-  /* of sieve, 256 MB at most); a memory bound, not a timing. Every n: above  */                   \
-  /* 2^27 the quotient path took binomial(1.35*10^8, 6.75*10^7) from 2.9 s to */                   \
-  /* over a minute, its division of 63 by 58 million digits.                  */                   \
-  X(binomialSieveLimit, 0xffffffffu)                                                               \
+  /* of sieve) whatever the shape; a memory bound, not a timing.              */                   \
+  X(binomialSieveLimit, 1u << 27)                                                                  \
+  /* Unit: n / s. Above binomialSieveLimit, binomialByPrimes still takes the  */                   \
+  /* shapes up to this ratio, whose results (at least n/4 bits) are at least  */                   \
+  /* half the sieve: the quotient path's division of about 63 by 58 million   */                   \
+  /* digits made binomial(1.35*10^8, 6.75*10^7) take over a minute, where     */                   \
+  /* binomial(1.34*10^8, 6.7*10^7) took 2.9 s by its primes.                  */                   \
+  X(binomialWideRatio, 16)                                                                         \
   /* Unit: n / s. Up to this ratio binomialByPrimes, above it                 */                   \
   /* binomialByQuotient. calibrate binomialPrimesRatio                        */                   \
   X(binomialPrimesRatio, 400)                                                                      \
   /* Unit: n. The largest n whose primes permutationsByPrimes sieves; a      */                   \
   /* memory bound, as binomialSieveLimit.                                     */                   \
-  X(permutationsSieveLimit, 0xffffffffu)                                                           \
+  X(permutationsSieveLimit, 1u << 27)                                                           \
   /* Unit: k^2 / n. permutationsByPrimes where floor(n/k) * this <= k       */                   \
   /* (0: always; values of 2^16 and more: never),                            */                    \
   /* else permutationsByTree. calibrate permutationsPrimesScale;              */                   \
