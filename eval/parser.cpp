@@ -152,6 +152,16 @@ int readFactor(const char **cursor, QnInt *target, int depth, StackFloor *floor)
   return 0;
 }
 
+// The value goes on as the accumulator: the two records trade their
+// arrays (each object still owns one), where a copy would cost the value's
+// length at every factor of a long product. Out of line, so that the
+// term's frame, one per level of nesting, does not grow.
+[[gnu::noinline]] void swapValues(QnInt *a, QnInt *b) {
+  const QnInt value = *a;
+  *a = *b;
+  *b = value;
+}
+
 [[gnu::noinline]] TermObjects *newTermObjects() {
   TermObjects *objects = static_cast<TermObjects *>(std::calloc(1, sizeof(TermObjects)));
   if (objects == nullptr)
@@ -232,7 +242,7 @@ int parseTermAt(const char **cursor, QnInt *result, int depth, StackFloor *floor
       // A zero divisor gives a quotient of 0; the remainder is dropped.
       qnDivide(result, remainder, accumulator, operand);
     }
-    qnCopy(accumulator, result);
+    swapValues(accumulator, result);
   }
 
   return status;

@@ -176,9 +176,9 @@ TEST(QnArith, MultiplyEdges) {
   QnInt *v = makeObject({});
   EXPECT_EQ(qnMultiply(w, u, v), 0);
   EXPECT_EQ(w->ndigits, 0u);
-  EXPECT_EQ(w->maxdigits, 6u);  // sized 2n even for a zero product
+  EXPECT_EQ(w->maxdigits, 3u);  // sized to the significant digits, even for a zero product
   EXPECT_EQ(v->ndigits, 0u);
-  EXPECT_EQ(v->maxdigits, 3u);
+  EXPECT_EQ(v->maxdigits, 1u);  // the operands are not widened
   qnFree(&v);
 
   // qnMultiplyDigit by 0 clears the digits w had in use.
@@ -440,13 +440,20 @@ TEST(QnArithRandom, AddSubtractMultiplyAgainstGmp) {
       EXPECT_EQ(qnMultiply(o.w, o.u, o.v), 0);
       mpz_mul(expect, zu, zv);
       // Either single-digit form sizes w to the other operand's count
-      // + 1, or leaves it alone for a zero product; otherwise 2n.
+      // + 1, or leaves it alone for a zero product; otherwise to the
+      // operands' significant digits together.
+      auto significant = [](const std::vector<Digit> &d) {
+        std::uint32_t count = static_cast<std::uint32_t>(d.size());
+        while (count > 0 && d[count - 1] == 0)
+          --count;
+        return count;
+      };
       if (shortcut) {
         sizedTo = uCount == 0 || o.vDigits[0] == 0 ? 0 : uCount + 1;
       } else if (uCount == 1) {
         sizedTo = vCount == 0 || o.uDigits[0] == 0 ? 0 : vCount + 1;
       } else {
-        sizedTo = 2 * n;
+        sizedTo = significant(o.uDigits) + significant(o.vDigits);
       }
       EXPECT_EQ(o.w->ndigits, digitCount(expect));
     }

@@ -121,7 +121,7 @@ int qnCompare(const QnInt *a, const QnInt *b);
 // Working length n and result counts:
 //   qnAdd            n = max(counts)     w sized n+1  count n+1 with a carry, else trimmed over n
 //   qnSubtract       n = max(counts)     w sized n    trimmed over n
-//   qnMultiply       n = max(counts)     w sized 2n   trimmed over 2n
+//   qnMultiply       n = su + sv         w sized n    trimmed over n (su, sv: significant digits)
 //   qnDivide         n = u's count       q, r sized n both trimmed over n
 //   qnAddDigit       n = max(1, count)   w sized n+1  n+1 with a carry, else n (not trimmed)
 //   qnSubtractDigit  n = max(1, count)   w sized n    n (not trimmed)

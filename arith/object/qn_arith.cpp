@@ -7,6 +7,9 @@
 // lets the result be the first operand. The digit-layer operation runs over
 // n digits and the result's count is set as qn.h's table says.
 //
+// qnMultiply is the exception: it reads its operands' significant digits
+// as they are, and sizes w to their sum alone.
+//
 // qnAdd, qnSubtract and qnMultiply hand a v of count exactly 1 to the
 // single-digit forms, which cost one pass over u. A v that carries high zero
 // digits in its count takes the general path. qnMultiply also hands over a
@@ -67,20 +70,23 @@ int qnMultiply(QnInt *w, QnInt *u, QnInt *v) {
   // the general path.
   if (u->ndigits == 1)
     return qnMultiplyDigit(w, v, u->digits[0]);
-  std::uint32_t n = largerCount(u, v);
-  // 2n digits must be a count; a larger product could not be sized.
-  if (n > 0x7fffffffu)
-    qnFatal("qn_resize: Failed to realloc memory.");
-  qn_resize(v, n);
-  qn_resize(u, n);
-  qn_resize(w, 2 * n);
   // The product of the significant digits only, so high zero digits cost
-  // nothing and unbalanced operands are cut to size.
-  std::uint32_t udigits = mpSignificantDigits(u->digits, n);
-  std::uint32_t vdigits = mpSignificantDigits(v->digits, n);
+  // nothing and unbalanced operands are cut to size; the operands are
+  // neither widened nor zeroed, and w, whose old digits go, is sized to the
+  // product (its digits written by the product alone, none zeroed unless
+  // w grows).
+  // The counts together must be a count; a larger product could not be
+  // sized.
+  if (u->ndigits > 0xffffffffu - v->ndigits)
+    qnFatal("qn_resize: Failed to realloc memory.");
+  const std::uint32_t udigits = mpSignificantDigits(u->digits, u->ndigits);
+  const std::uint32_t vdigits = mpSignificantDigits(v->digits, v->ndigits);
+  const std::uint32_t total = udigits + vdigits;
+  w->ndigits = 0;
+  if (w->maxdigits < total)
+    qn_resize(w, total);
   mpProduct(w->digits, u->digits, udigits, v->digits, vdigits);
-  mpSetZero(w->digits + udigits + vdigits, 2 * n - udigits - vdigits);
-  qnTrim(w, 2 * n);
+  qnTrim(w, total);
   return 0;
 }
 
