@@ -223,16 +223,8 @@ TEST_F(RecursiveDivision, QnDivideResultsDoNotDependOnTheCutoff) {
       testing_support::setDivisionCutoffs(pass == 0 ? defaultCutoff : 2);
       QnInt *q = qnNew();
       QnInt *r = qnNew();
-      QnInt *u = qnNew();
-      QnInt *v = qnNew();
-      qn_resize(u, uCount);
-      qn_resize(v, vCount);
-      for (std::uint32_t j = 0; j < uCount; ++j)
-        u->digits[j] = uDigits[j];
-      for (std::uint32_t j = 0; j < vCount; ++j)
-        v->digits[j] = vDigits[j];
-      u->ndigits = uCount;
-      v->ndigits = vCount;
+      QnInt *u = testing_support::objectOf(uDigits);
+      QnInt *v = testing_support::objectOf(vDigits);
       EXPECT_EQ(qnDivide(q, r, u, v), 0);
       counts[pass][0] = q->ndigits;
       counts[pass][1] = r->ndigits;

@@ -269,10 +269,12 @@ std::uint32_t mpToDecimalText(const Digit *a, std::uint32_t ndigits, char *text,
 void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits, const char *suffix);
 
 // ---------------------------------------------------------------------------
-// Recursive division (mp_div_recursive.cpp): Burnikel and Ziegler's, on
-// top of mpProduct, with mpDivide as its base case; and, for many divisions
-// by one divisor, its reciprocal by Newton's iteration and Barrett's
-// division by it (mp_reciprocal.cpp). Same results as mpDivide.
+// Fast division: recursive division (mp_div_recursive.cpp), Burnikel and
+// Ziegler's, on top of mpProduct, with mpDivide as its base case; division
+// by a Newton reciprocal (mp_div_newton.cpp); the size-chosen mpQuotient
+// over them and mpDivide (mp_division.cpp); and, for many divisions by one
+// divisor, its reciprocal by Newton's iteration and Barrett's division by
+// it (mp_reciprocal.cpp). Same results as mpDivide.
 // ---------------------------------------------------------------------------
 
 // q = floor(u / v), r = u mod v, each over udigits digits (at least 1 when
@@ -282,6 +284,25 @@ void mpPrintDecimal(const char *prefix, const Digit *a, std::uint32_t ndigits, c
 // on failure, as mpAlloc). Returns 0, or -1 for a zero v (q and r zero).
 int mpDivideRecursive(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
                       std::uint32_t vdigits);
+
+// The results of mpDivideRecursive, with its contract, by Newton's
+// reciprocal of v's top digits and Barrett's division in blocks of
+// quotient digits (mp_div_newton.cpp): a 2n-by-n division costs about
+// four products of n digits. Allocates scratch of about four times v's
+// digits, or twice the longest block, whichever is more (fatal on
+// failure).
+int mpDivideNewton(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
+                   std::uint32_t vdigits);
+
+// The division of programs, as mpProduct is their product: the results of
+// mpDivide (q = floor(u / v), r = u mod v, each over udigits digits, at
+// least 1 when udigits is 0, digits above the results zero), by the
+// method the sizes call for (Knuth's, the recursive one or Newton's;
+// mpChooseDivision in mp_internal.h). u has udigits digits, v has vdigits
+// and is only read; q, r, u and v do not overlap. Returns 0, or -1 for a
+// zero v (q and r zero). May allocate (fatal on failure).
+int mpQuotient(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
+               std::uint32_t vdigits);
 
 // mu = floor(2^(64n) / v), n = vdigits, v[n-1] != 0; mu has room for n + 2
 // digits (the value needs at most n + 1). For dividing many numbers by one

@@ -30,23 +30,13 @@
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
 
-// The cutoffs (mp_tune.h). Measured with a timing program on this kind of
-// machine (-O3, one core), dividing random 2n-digit by n-digit values with
-// base cutoffs of 16 to 96: with 24 the recursive division takes 0.99,
+// The base cutoff (mp_tune.h). Measured with a timing program on this kind
+// of machine (-O3, one core), dividing random 2n-digit by n-digit values
+// with base cutoffs of 16 to 96: with 24 the recursive division takes 0.99,
 // 0.86, 0.83, 0.58, 0.41 and 0.20 of mpDivide's time at n = 40, 60, 100,
 // 200, 500 and 2000, at or near the best of all cutoffs tried at every size
 // (mpDivideBaseCutoff; calibrate mpDivideBaseCutoff). mpChooseDivision
-// takes this division from the same size on (divisor and quotient of 24
-// digits or more), where both cost about the same
-// (mpDivideRecursiveCutoff).
-MpDivideMethod mpChooseDivision(std::uint32_t dividendDigits, std::uint32_t divisorDigits) {
-  if (divisorDigits >= mpDivideRecursiveCutoff && dividendDigits >= divisorDigits &&
-      dividendDigits - divisorDigits >= mpDivideRecursiveCutoff) {
-    return mpDivisionRecursive;
-  }
-  return mpDivisionKnuth;
-}
-
+// (mp_division.cpp) says where this division is taken.
 namespace {
 
 // mpDivideBaseCutoff, with values below 1 taken as 1.

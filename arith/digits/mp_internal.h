@@ -51,14 +51,17 @@ enum MpProductMethod {
 MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bool square);
 
 enum MpDivideMethod {
-  mpDivisionKnuth,     // mpDivide
-  mpDivisionRecursive  // mpDivideRecursive
+  mpDivisionKnuth,      // mpDivide
+  mpDivisionRecursive,  // mpDivideRecursive
+  mpDivisionNewton      // mpDivideNewton
 };
 
-// The method of dividing a dividend of dividendDigits significant digits by
-// a divisor of divisorDigits (both counts of significant digits): the
-// recursive division from mpDivideRecursiveCutoff digits of divisor and of
-// quotient on.
+// The method of mpQuotient for a dividend of dividendDigits significant
+// digits by a divisor of divisorDigits (both counts of significant
+// digits): Knuth's for a divisor or a quotient (dividendDigits -
+// divisorDigits) below mpDivideRecursiveCutoff digits; above, Newton's
+// from mpDivideNewtonCutoff digits of divisor on and the recursive
+// division below it.
 MpDivideMethod mpChooseDivision(std::uint32_t dividendDigits, std::uint32_t divisorDigits);
 
 enum MpDecimalMethod {
@@ -297,7 +300,7 @@ void mpNttProductPrepared(Digit *w, const Digit *u, std::uint32_t udigits, const
 
 // ---------------------------------------------------------------------------
 // Steps of the divisions (mp_div.cpp, mp_div_recursive.cpp,
-// mp_reciprocal.cpp)
+// mp_reciprocal.cpp, mp_div_newton.cpp)
 // ---------------------------------------------------------------------------
 
 // Sign of a - b for a of adigits and b of bdigits digits (any lengths).
@@ -335,6 +338,14 @@ int mpTrialQuotientTooLarge(Digit qhat, Digit rhat, Digit vnext, Digit unext);
 void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const Digit *v,
                             std::uint32_t n, const Digit *s, std::uint32_t sdigits, std::uint32_t h,
                             std::uint32_t shift, const MpNttTables *tables);
+
+// x (n + 2 digits) within two units of B^(2n) / d (B = 2^32), for a
+// normalised d (top bit set) of n >= 1 digits: |x - B^(2n) / d| < 2, so x
+// is floor(B^(2n) / d) - 1 to floor(B^(2n) / d) + 2, at most 2 B^n + 1.
+// Newton's iteration, its products taking their roots from `tables` (null:
+// none; else made for products of 2n + 8 digits or more). x does not
+// overlap d. Allocates scratch (fatal on failure).
+void mpReciprocalNormalised(Digit *x, const Digit *d, std::uint32_t n, const MpNttTables *tables);
 
 // mpDivideByReciprocal whose two products (at most 2 vdigits + 3 digits)
 // take their roots from `tables` (may be null): for many divisions of one

@@ -41,45 +41,112 @@ void fixReciprocal(Digit *x, const Digit *v, std::uint32_t n, const MpNttTables 
   mpFree(t, tDigits);
 }
 
-// x (n + 2 digits) = floor(2^(64n) / v) for a normalised v of n digits, by
-// Newton's iteration for 1/v (Brent and Zimmermann, "Modern Computer
-// Arithmetic", 3.4.1), one step per halving of the precision:
-//   with vHigh the top h digits of v, muHigh its reciprocal (h digits),
-//   X0 = muHigh shifted up by the l = n - h low digits,
-//   D = 2^(32(n+h)) - v * muHigh, and
-//   X1 = X0 + X0 * D / 2^(64n) = X0 + floor(muHigh * D / 2^(64h)).
-// h = n/2 + 1 makes 2h >= n + 1. If muHigh is within e units of its exact
-// value, X0 is off by a relative (3 + e) * 2^(-32h) at most and X1 by
-// 2^(32n+1) times the square of that, below one unit for e up to a few
-// hundred, plus two units of rounding. So no step need be exact: the result
-// is within a few units (mpReciprocalEstimate's bound), and mpReciprocal
-// settles it with fixReciprocal, which then makes at most a few steps.
-void newtonReciprocal(Digit *x, const Digit *v, std::uint32_t n, const MpNttTables *tables) {
+// x (n + 2 digits) within 2 units of R = B^(2n) / d (B = 2^32) for a
+// normalised d of n digits, by Newton's iteration for 1/d (Brent and
+// Zimmermann, "Modern Computer Arithmetic", 3.4.1), one step per halving
+// of the precision. With h = ceil(n/2) + 1 (2h >= n + 2), l = n - h, dh the
+// top h digits of d and xh within eh <= 2 units of Rh = B^(2h) / dh:
+//   E = B^(n+h) - d * xh,  x = xh * B^l + xh * E / B^(2h)  (rounded down).
+// Bound of E: d = dh B^l + dl and dh xh = B^(2h) - dh (Rh - xh), so
+// d xh = B^(n+h) - dh (Rh - xh) B^l + dl xh and |E| <= eh B^n + B^l (2 B^h
+// + eh) < 5 B^n: below B^(n+1), so E is known from d * xh modulo B^m - 1
+// for any m >= n + 2 (a product by the transform of m/2 points, about half
+// the length of the whole d * xh; its top digit tells the sign), B^(n+h)
+// being B^(n+h-m) there.
+// Error: with e = E / B^(n+h) (|e| < 5 / B^h), R = xh B^l / (1 - e), and
+// xh B^l (1 + e) falls short of it by xh B^l e^2 / (1 - e) < 51 B^(n-2h) <
+// 51 / B^2. The correction xh * |E| / B^(2h) is formed from the top of |E|
+// (its low h - 1 digits dropped: under (2 B^h + 2) B^(h-1) / B^(2h) < 3 / B
+// of a unit) and rounded down (under one unit more). So for E >= 0, x is
+// within 1 + 3/B below R (and not above it), and for E < 0 (the correction
+// subtracted) within 1 + 3/B above R and 51 / B^2 below it: |x - R| < 2 in
+// both cases, whatever eh <= 2 was. x <= 2 B^n + 2 fits in n + 1 digits.
+// The base case is one exact division, x = floor(R).
+void newtonReciprocal(Digit *x, const Digit *d, std::uint32_t n, const MpNttTables *tables) {
   mpSetZero(x, n + 2);
   if (n <= mpReciprocalBaseCutoff || n < 4) {
     Digit *power = mpAlloc(2 * n + 1);
     Digit *quotient = mpAlloc(2 * n + 1);
     Digit *remainder = mpAlloc(2 * n + 1);
     power[2 * n] = 1;
-    mpDivideRecursiveWithTables(quotient, remainder, power, 2 * n + 1, v, n, tables);
-    // v >= 2^(32n-1) keeps the quotient at or below 2^(32n+1).
+    mpDivideRecursiveWithTables(quotient, remainder, power, 2 * n + 1, d, n, tables);
+    // d >= 2^(32n-1) keeps the quotient at or below 2^(32n+1).
     mpCopy(x, quotient, n + 2);
     mpFree(remainder, 2 * n + 1);
     mpFree(quotient, 2 * n + 1);
     mpFree(power, 2 * n + 1);
     return;
   }
-  std::uint32_t h = n / 2 + 1;
-  std::uint32_t l = n - h;
-  Digit *muHigh = mpAlloc(h + 2);
-  newtonReciprocal(muHigh, v + l, h, tables);
-  std::uint32_t muDigits = mpSignificantDigits(muHigh, h + 2);
+  const std::uint32_t h = (n + 1) / 2 + 1;  // < n for n >= 4
+  const std::uint32_t l = n - h;
+  Digit *xh = mpAlloc(h + 2);
+  newtonReciprocal(xh, d + l, h, tables);
+  // xh >= floor(Rh) - 1 >= B^h - 1: h or h + 1 digits.
+  const std::uint32_t xhDigits = mpSignificantDigits(xh, h + 2);
 
-  mpReciprocalNewtonStep(x, n + 2, l, v, n, muHigh, muDigits, h, 2 * h, tables);
-  mpFree(muHigh, h + 2);
+  // e = E modulo B^m - 1, or as n + h + 2 digits in two's complement where
+  // the transform is not the product of d * xh (or its cyclic length would
+  // not be shorter than the product).
+  std::uint32_t m = mpNttCyclicLength(n + 2);
+  MpProductMethod method = mpChooseProduct(n, xhDigits, false);
+  const bool cyclic =
+      m != 0 && m <= n + h && (method == mpProductNtt || method == mpProductNttWrapped);
+  if (!cyclic)
+    m = n + h + 2;
+  Digit *e = mpAlloc(2 * m + 4);
+  Digit *w = e + m;  // m + 4 digits
+  bool negative;
+  if (cyclic) {
+    mpNttCyclicProduct(w, m, d, n, xh, xhDigits, tables);
+    e[n + h - m] = 1;
+    // e - w + B^m >= 1 after a borrow (w <= B^m - 1), so one more off
+    // cannot borrow: the residue stays in [0, B^m - 1].
+    if (mpSubtract(e, e, w, m) != 0)
+      mpSubtractDigitFrom(e, m, 1);
+    negative = e[m - 1] != 0;
+    if (negative) {
+      // |E| = B^m - 1 - e, the complement (all ones stood for zero).
+      for (std::uint32_t i = 0; i < m; ++i)
+        e[i] = ~e[i];
+    }
+  } else {
+    mpProductWithTables(w, d, n, xh, xhDigits, tables);
+    e[n + h] = 1;
+    mpSubtractFrom(e, m, w, n + xhDigits);
+    negative = e[m - 1] != 0;
+    if (negative)
+      mpNegate(e, m);
+  }
+
+  for (std::uint32_t i = 0; i < xhDigits; ++i)
+    x[l + i] = xh[i];
+  const std::uint32_t dropped = h - 1;
+  const std::uint32_t eUsed = mpSignificantDigits(e, m);
+  if (eUsed > dropped) {
+    // xh * floor(|E| / B^(h-1)), of which the digits from h + 1 on are the
+    // correction: at most l + 3 digits, as |E| < 5 B^n.
+    const std::uint32_t top = eUsed - dropped;
+    const std::uint32_t cDigits = xhDigits + top;
+    Digit *c = mpAlloc(cDigits);
+    mpProductWithTables(c, xh, xhDigits, e + dropped, top, tables);
+    if (cDigits > h + 1) {
+      if (negative)
+        mpSubtractFrom(x, n + 2, c + h + 1, cDigits - (h + 1));
+      else
+        mpAddInto(x, n + 2, c + h + 1, cDigits - (h + 1));
+    }
+    mpFree(c, cDigits);
+  }
+  mpFree(e, 2 * m + 4);
+  mpFree(xh, h + 2);
 }
 
 }  // namespace
+
+void mpReciprocalNormalised(Digit *x, const Digit *d, std::uint32_t n, const MpNttTables *tables) {
+  assert(n != 0 && (d[n - 1] & 0x80000000u) != 0 && mpDisjoint(x, n + 2, d, n));
+  newtonReciprocal(x, d, n, tables);
+}
 
 void mpReciprocalNewtonStep(Digit *x, std::uint32_t room, std::uint32_t l, const Digit *v,
                             std::uint32_t n, const Digit *s, std::uint32_t sdigits, std::uint32_t h,

@@ -14,7 +14,7 @@
 // single-digit forms, which cost one pass over u. A v that carries high zero
 // digits in its count takes the general path. qnMultiply also hands over a
 // u of count 1 (same result and count). Products and divisions take the
-// digit layer's choice of method (mpProduct, mpChooseDivision); nothing
+// digit layer's choice of method (mpProduct, mpQuotient); nothing
 // here chooses again.
 #include <cassert>
 #include <cstdint>
@@ -103,20 +103,9 @@ int qnDivide(QnInt *q, QnInt *r, QnInt *u, QnInt *v) {
   std::uint32_t n = u->ndigits;
   qn_resize(q, n);
   qn_resize(r, n);
-  // A zero divisor is reported by mpDivide with both arrays cleared; that
+  // A zero divisor gives both arrays cleared (mpQuotient reports it); that
   // zero quotient and zero remainder are the result here.
-  // Both methods give the same digits; the recursive one takes a small
-  // multiple of a product's time for a long divisor and a long quotient.
-  std::uint32_t divisorDigits = mpSignificantDigits(v->digits, v->ndigits);
-  std::uint32_t dividendDigits = mpSignificantDigits(u->digits, n);
-  switch (mpChooseDivision(dividendDigits, divisorDigits)) {
-    case mpDivisionKnuth:
-      mpDivide(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
-      break;
-    case mpDivisionRecursive:
-      mpDivideRecursive(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
-      break;
-  }
+  mpQuotient(q->digits, r->digits, u->digits, n, v->digits, v->ndigits);
   qnTrim(q, n);
   qnTrim(r, n);
   return 0;

@@ -120,6 +120,11 @@
   /* of the quotient, both at least this: recursive division over mpDivide.   */                   \
   /* calibrate mpDivideRecursiveCutoff                                        */                   \
   X(mpDivideRecursiveCutoff, 24)                                                                   \
+  /* Unit: significant digits of the divisor, with the quotient at least     */                    \
+  /* mpDivideRecursiveCutoff: Newton's reciprocal and Barrett's division by  */                    \
+  /* blocks (mpDivideNewton) over the recursive division.                    */                    \
+  /* calibrate mpDivideNewtonCutoff                                          */                    \
+  X(mpDivideNewtonCutoff, 32)                                                                      \
   /* Unit: digits of a block of the recursive division; blocks of at most     */                   \
   /* this many (or of an odd count) are divided by mpDivide. Values below 1   */                   \
   /* act as 1. calibrate mpDivideBaseCutoff                                   */                   \

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "arith/digits/mp.h"
+#include "arith/object/qn.h"
 #include "tests/support/test_support.h"
 
 namespace testing_support {
@@ -34,6 +35,18 @@ inline void expectGmpResult(const DivisionResult &got, const std::vector<Digit> 
   EXPECT_EQ(got.q, fromMpz(zq, room));
   EXPECT_EQ(got.r, fromMpz(zr, room));
   mpz_clears(zu, zv, zq, zr, nullptr);
+}
+
+// A new object holding `digits` with their count (high zeros included);
+// release it with qnFree.
+inline QnInt *objectOf(const std::vector<Digit> &digits) {
+  QnInt *x = qnNew();
+  const std::uint32_t count = static_cast<std::uint32_t>(digits.size());
+  qn_resize(x, count);
+  for (std::uint32_t i = 0; i < count; ++i)
+    x->digits[i] = digits[i];
+  x->ndigits = count;
+  return x;
 }
 
 }  // namespace testing_support

@@ -1,0 +1,58 @@
+// The division chooser and the size-chosen division, mpQuotient: the one
+// place where a division's method is picked (as mpChooseProduct is for
+// the products). The methods stand beside each other and give the same
+// digits: Knuth's Algorithm D (mpDivide, the reference and base case), the
+// recursive division (mpDivideRecursive) and the division by a Newton
+// reciprocal (mpDivideNewton).
+#include <cassert>
+
+#include "arith/digits/mp.h"
+#include "arith/digits/mp_internal.h"
+
+// The cutoffs (mp_tune.h; calibrate mpDivideRecursiveCutoff,
+// mpDivideNewtonCutoff): a divisor or a quotient shorter than
+// mpDivideRecursiveCutoff digits is Knuth's, whose cost is their product;
+// above it, the recursive division and from mpDivideNewtonCutoff digits of
+// divisor on Newton's.
+MpDivideMethod mpChooseDivision(std::uint32_t dividendDigits, std::uint32_t divisorDigits) {
+  if (divisorDigits < mpDivideRecursiveCutoff || dividendDigits < divisorDigits ||
+      dividendDigits - divisorDigits < mpDivideRecursiveCutoff) {
+    return mpDivisionKnuth;
+  }
+  if (divisorDigits >= mpDivideNewtonCutoff)
+    return mpDivisionNewton;
+  return mpDivisionRecursive;
+}
+
+namespace {
+
+// Knuth's division normalises its divisor in place: a copy of a short one
+// on the stack, of a longer one from mpAlloc.
+const std::uint32_t kStackDivisorDigits = 64;
+
+}  // namespace
+
+int mpQuotient(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, const Digit *v,
+               std::uint32_t vdigits) {
+  const std::uint32_t divisorDigits = mpSignificantDigits(v, vdigits);
+  const std::uint32_t dividendDigits = mpSignificantDigits(u, udigits);
+  switch (mpChooseDivision(dividendDigits, divisorDigits)) {
+    case mpDivisionRecursive:
+      return mpDivideRecursive(q, r, u, udigits, v, vdigits);
+    case mpDivisionNewton:
+      return mpDivideNewton(q, r, u, udigits, v, vdigits);
+    case mpDivisionKnuth:
+      break;
+  }
+  // mpDivide on the divisor's significant digits (a zero divisor has none:
+  // mpDivide clears q and r and reports it).
+  Digit onStack[kStackDivisorDigits];
+  Digit *divisor = divisorDigits <= kStackDivisorDigits ? onStack : mpAlloc(divisorDigits);
+  mpCopy(divisor, v, divisorDigits);
+  int status = mpDivide(q, r, u, udigits, divisor, divisorDigits);
+  if (divisor == onStack)
+    mpSetZero(onStack, divisorDigits);
+  else
+    mpFree(divisor, divisorDigits);
+  return status;
+}
