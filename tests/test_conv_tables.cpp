@@ -100,6 +100,22 @@ std::vector<std::vector<Digit>> tableValues(std::mt19937 &rng) {
     mpz_mul_ui(z.z, z.z, 7);
     add(z.z);
   }
+  // Multiples of 10^9 and their neighbours: a remainder of 0, where the
+  // division's estimate may fall one short and the step up must be taken.
+  for (int i = 0; i < 300; ++i) {
+    Mpz m;
+    toMpz(m.z, randomDigits(rng, 1 + i % 3));
+    mpz_mul_ui(z.z, m.z, 1000000000ul);
+    for (int d = -1; d <= 1; ++d) {
+      Mpz w;
+      if (d < 0)
+        mpz_sub_ui(w.z, z.z, 1);
+      else
+        mpz_add_ui(w.z, z.z, static_cast<unsigned long>(d));
+      if (mpz_sgn(w.z) > 0)
+        add(w.z);
+    }
+  }
   for (unsigned long n : {20ul, 21ul, 25ul, 100ul, 170ul, 449ul, 800ul})
     if (mpz_fac_ui(z.z, n), mpz_sizeinbase(z.z, 2) <= 32 * conv::kTableValueDigits)
       add(z.z);
@@ -125,11 +141,15 @@ TEST_F(TableConversion, WritingMatchesGmpAtEveryLeafLevel) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(24);
   const std::vector<std::vector<Digit>> values = tableValues(rng);
-  const std::uint32_t levels[][2] = {{0, 0}, {1, 1}, {2, 5}, {3, 4}, {5, 2}, {4, 0}};
-  for (const auto &pair : levels) {
-    mpToDecimalTableLeafLevel = pair[0];
-    mpToDecimalTopLeafLevel = pair[1];
-    SCOPED_TRACE(testing::Message() << "leaf " << pair[0] << " top " << pair[1]);
+  // Leaf level, top leaf level, and the values cut by repeated division.
+  const std::uint32_t levels[][3] = {{0, 0, 0}, {1, 1, 32}, {2, 5, 1},
+                                     {3, 4, 7}, {5, 2, 0},  {4, 0, 2}};
+  for (const auto &set : levels) {
+    mpToDecimalTableLeafLevel = set[0];
+    mpToDecimalTopLeafLevel = set[1];
+    mpToDecimalShortDigits = set[2];
+    SCOPED_TRACE(testing::Message()
+                 << "leaf " << set[0] << " top " << set[1] << " short " << set[2]);
     std::vector<Digit> scratch(conv::tableWriteScratch(conv::kTableValueDigits));
     for (const std::vector<Digit> &a : values) {
       const std::uint32_t n = static_cast<std::uint32_t>(a.size());

@@ -238,6 +238,61 @@ std::uint32_t writeLeaf(char *out, const Digit *x, std::uint32_t used, std::uint
   return trim ? written : kChunkChars * chunks;
 }
 
+// The largest value cut into chunks by repeated division by 10^9
+// (divideChunk) rather than by leaves and splits: mpToDecimalShortDigits,
+// at most this.
+const std::uint32_t kShortValueDigits = 32;
+
+// q = floor((high * 2^32 + low) / 10^9) and *r the remainder, for high <
+// 10^9 (so q < 2^32). On doubles: the value, below 10^9 * 2^32 < 2^62, is
+// rounded to 53 bits (an error below 2^9) and multiplied by the double
+// nearest 10^-9 (two more roundings of 2^-53), so the estimate lies within
+// 2^9 / 10^9 + 2^32 * 3 * 2^-53 < 2 * 10^-6 of the quotient and its integer
+// part is q - 1, q or q + 1. The remainder of that estimate lies in
+// [-10^9, 2 * 10^9), within int32 range, and is low - e * 10^9 modulo 2^32
+// in Digit arithmetic; one step either way makes it exact.
+Digit divideChunk(Digit *r, Digit high, Digit low) {
+  const double value = static_cast<double>(high) * 4294967296.0 + static_cast<double>(low);
+  Digit q = static_cast<Digit>(value * 1e-9);
+  std::int32_t rest = static_cast<std::int32_t>(low - q * kChunkBase);
+  if (rest < 0) {
+    q -= 1;
+    rest += static_cast<std::int32_t>(kChunkBase);
+  } else if (rest >= static_cast<std::int32_t>(kChunkBase)) {
+    q += 1;
+    rest -= static_cast<std::int32_t>(kChunkBase);
+  }
+  *r = static_cast<Digit>(rest);
+  return q;
+}
+
+// Writes the non-zero x of at most kShortValueDigits digits without
+// leading zeros: chunks from the right by repeated division by 10^9, each
+// pass a chain of divideChunk steps from the top digit down.
+std::uint32_t writeShortValue(char *out, const Digit *x, std::uint32_t used) {
+  Digit work[kShortValueDigits];
+  Digit chunks[2 * kShortValueDigits];  // 10^9 > 2^29: at most 32 used / 29 + 1
+  std::uint32_t count = 0;
+  for (std::uint32_t i = 0; i < used; ++i)
+    work[i] = x[i];
+  while (used != 0) {
+    Digit rest = 0;
+    for (std::uint32_t i = used; i-- > 0;)
+      work[i] = divideChunk(&rest, rest, work[i]);
+    chunks[count++] = rest;
+    while (used != 0 && work[used - 1] == 0)
+      --used;
+  }
+  std::uint32_t written = writeChunkTop(out, chunks[count - 1]);
+  for (std::uint32_t c = count - 1; c-- > 0;) {
+    writeChunk(out + written, chunks[c]);
+    written += kChunkChars;
+  }
+  mpSetZero(work, kShortValueDigits);
+  mpSetZero(chunks, 2 * kShortValueDigits);
+  return written;
+}
+
 // The leaf levels (mp_tune.h), within what the leaves handle.
 std::uint32_t tableLeafLevel() {
   return mpToDecimalTableLeafLevel < kLeafMaxLevel ? mpToDecimalTableLeafLevel : kLeafMaxLevel;
@@ -276,6 +331,8 @@ std::uint32_t writeTableValue(char *out, const Digit *x, std::uint32_t used, Dig
   assert(used != 0 && used <= kTableValueDigits);
   if (used == 1 && x[0] < kChunkBase)
     return writeChunkTop(out, x[0]);
+  if (used <= mpToDecimalShortDigits && used <= kShortValueDigits)
+    return writeShortValue(out, x, used);
   // A value below P(k) for a k up to kTopLeafLevel is one leaf of 2^k
   // chunks (the least such k: fewer than half of them are leading zeros).
   for (std::uint32_t k = 1; k <= topLeafLevel(); ++k) {

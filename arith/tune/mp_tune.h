@@ -141,6 +141,12 @@
   /* nodes of the largest level k whose power has at most this many.        */                    \
   /* calibrate mpToDecimalLeafDigits                                          */                   \
   X(mpToDecimalLeafDigits, 32)                                                                     \
+  /* Unit: significant digits; values of at most this many (and at most   */                    \
+  /* 32) are cut into chunks by repeated division by 10^9 on doubles rather */                    \
+  /* than by the tables' leaves: ahead up to 12 (0.53 of the leaves at 2,   */                    \
+  /* 0.86 at 12), level from 13 to 16, behind from 18.                      */                    \
+  /* calibrate mpToDecimalShortDigits                                       */                    \
+  X(mpToDecimalShortDigits, 13)                                                                    \
   /* Unit: levels k (nodes of 2^k chunks of nine characters); the tables'    */                   \
   /* writer (values below 10^2304) writes nodes of at most this level from  */                   \
   /* their fractions, larger ones by exact splits (at most 5): the leaves   */                   \
