@@ -28,7 +28,9 @@
 // product and the large quotient of n! by k! (n-k)!. Where n is large
 // against s, the smaller of k and n - k, the sieve would cost more than the
 // product, and the binomial is instead the exact quotient of two products,
-// (n-s+1) * ... * n / s!.
+// (n-s+1) * ... * n / s!, both without their factors 2, so that the
+// quotient comes from Hensel's division (the numerator times the inverse
+// of the odd denominator modulo B^m): products only, no long division.
 //
 // permutations(n, k) = (n-k+1) * ... * n. Where k^2 / n is large, as a
 // product of prime powers: e_p counts the multiples of p, p^2, ... among the
@@ -39,7 +41,10 @@
 //
 // The primes come from one sieve of Eratosthenes over the odd numbers.
 // Work arrays come from mpAlloc and go back through mpFree (wiped).
+#include <cassert>
+
 #include "arith/combinatorics/qn_combinatorics.h"
+#include "arith/digits/mp_internal.h"
 
 // The cutoffs (arith/tune/qn_combinatorics_tune.h; taskset -c 1
 // build/calibrate/bench/calibrate <name> measures each again, after
@@ -804,6 +809,53 @@ void binomialByPrimes(QnInt *result, std::uint32_t n, std::uint32_t k) {
   mpNttTablesFree(&tables);
 }
 
+namespace {
+
+// q[0 .. m) = u / d for an odd d (ddigits >= 1 digits, top digit nonzero)
+// that divides u exactly, with a quotient below B^m: Hensel's division,
+// q = u d^-1 mod B^m, which needs no division at all. d^-1 mod B^m comes
+// from Newton's iteration: with d i = 1 + B^t e mod B^2t (i the inverse
+// mod B^t), i (2 - d i) = i - B^t i e is the inverse mod B^2t. Every step
+// is two products of at most the current length, the quotient one more.
+void divideExactlyOdd(Digit *q, std::uint32_t m, const Digit *u, std::uint32_t udigits,
+                      const Digit *d, std::uint32_t ddigits) {
+  assert(m >= 1 && ddigits >= 1 && (d[0] & 1u) != 0);
+  // The inverse of d[0] modulo 2^32: d0 d0 = 1 modulo 8 for an odd d0, and
+  // each step x (2 - d0 x) doubles the bits that are right (3, 6, 12, 24,
+  // 48), in Digit arithmetic, which is modulo 2^32.
+  Digit x = d[0];
+  for (int i = 0; i < 4; ++i)
+    x *= 2u - d[0] * x;
+  const std::uint32_t longest = udigits > m ? udigits : m;
+  const std::uint32_t storeDigits = m + 2 * m + m + (longest + m);
+  Digit *store = mpAlloc(storeDigits);
+  Digit *inverse = store;         // m digits
+  Digit *product = inverse + m;   // 2m digits
+  Digit *high = product + 2 * m;  // m digits: the e of a step
+  Digit *quotient = high + m;     // longest + m digits
+  inverse[0] = x;
+  for (std::uint32_t t = 1; t < m;) {
+    const std::uint32_t next = 2 * t < m ? 2 * t : m;
+    const std::uint32_t length = next - t;
+    const std::uint32_t low = ddigits < next ? ddigits : next;
+    // d i mod B^next = 1 + B^t e: e is digits t .. next of d i (zero
+    // above its low + t digits).
+    mpProduct(product, d, low, inverse, t);
+    mpSetZero(high, length);
+    mpCopy(high, product + t, low < length ? low : length);
+    // The inverse's digits t .. next: -(i e) mod B^length.
+    mpProduct(product, inverse, t < length ? t : length, high, length);
+    mpCopy(inverse + t, product, length);
+    mpNegate(inverse + t, length);
+    t = next;
+  }
+  mpProduct(quotient, u, udigits < m ? udigits : m, inverse, m);
+  mpCopy(q, quotient, m);
+  mpFree(store, storeDigits);
+}
+
+}  // namespace
+
 void binomialByQuotient(QnInt *result, std::uint32_t n, std::uint32_t k) {
   const std::uint32_t un = static_cast<std::uint32_t>(n);
   std::uint32_t steps = static_cast<std::uint32_t>(k);
@@ -812,7 +864,6 @@ void binomialByQuotient(QnInt *result, std::uint32_t n, std::uint32_t k) {
   QnInt *numerator = qnNew();
   QnInt *denominator = qnNew();
   QnInt *quotient = qnNew();
-  QnInt *remainder = qnNew();
   LeafList list;
   newLeafList(&list, steps);
   MpNttTables tables;  // for both trees: the numerator is the larger
@@ -823,9 +874,13 @@ void binomialByQuotient(QnInt *result, std::uint32_t n, std::uint32_t k) {
   twos -= appendOddParts(&list, 1, steps);  // the quotient is whole: fewer twos
   storeProduct(denominator, &list, 0, &tables);
   mpNttTablesFree(&tables);
-  qnDivide(quotient, remainder, numerator, denominator);
+  // Both products are odd and the quotient is whole: Hensel's division.
+  const std::uint32_t m = numerator->ndigits - denominator->ndigits + 1;
+  qn_resize(quotient, m);
+  divideExactlyOdd(quotient->digits, m, numerator->digits, numerator->ndigits, denominator->digits,
+                   denominator->ndigits);
+  qnTrim(quotient, m);
   storeShifted(result, quotient->digits, quotient->ndigits, twos);
-  qnFree(&remainder);
   qnFree(&quotient);
   qnFree(&denominator);
   qnFree(&numerator);
