@@ -10,6 +10,7 @@
 #define PERMULEX_APP_APP_H
 
 #include <cstddef>
+#include <cstdint>
 
 // Set by -q: the run prints the result alone, without echoing the text.
 // False at start; written only by main's option loop.
@@ -53,13 +54,17 @@ int nextOption(int argc, char *const argv[], const char *letters);
 constexpr std::size_t evaluationStackBytes = std::size_t{4} << 20;
 
 // Evaluates the NUL-terminated expression text (not changed; still owned by
-// the caller) on a thread with a stack of evaluationStackBytes, and returns
-// the status runEvaluation gave there. While it runs the first thread draws
-// the progress line (progressStart, progressDraw). When the system cannot
-// make the thread (a limit on data or address space smaller than its
-// stack), "Memory allocation failed." and a newline on standard error,
-// status 1.
-int evaluateOnOwnStack(const char *text);
+// the caller) with at least evaluationStackBytes of stack, and returns the
+// status runEvaluation gave. It runs on the calling thread when standard
+// error is not a terminal and the calling thread has that much stack left
+// below this call, down to `stackLimit` (its platformStackLimit, or 0 when
+// not known; Linux's default 8 MB with arguments and environment of less
+// than 4 MB); otherwise on a thread with a stack of exactly
+// evaluationStackBytes, while the first thread draws the progress line
+// (progressStart, progressDraw). When the system cannot make the thread (a
+// limit on data or address space smaller than its stack), "Memory
+// allocation failed." and a newline on standard error, status 1.
+int evaluateOnOwnStack(const char *text, std::uintptr_t stackLimit);
 
 // Evaluates the NUL-terminated expression text on the calling thread.
 // Success: "<text>=" (left out in quiet mode), the decimal value and a

@@ -49,7 +49,7 @@ int main(int argc, char *argv[]) {
   }
   *tail = '\0';
 
-  int status = evaluateOnOwnStack(text);
+  int status = evaluateOnOwnStack(text, platformFirstThreadStackLimit(argc, argv));
   // The text holds the literals' digits: wipe it before release, in pieces
   // of at most 2^31 bytes since the wipe takes a 32-bit count.
   const std::size_t piece = 0x80000000u;

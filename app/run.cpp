@@ -64,8 +64,18 @@ constexpr std::uint32_t progressIntervalMs = 250;
 
 }  // namespace
 
-int evaluateOnOwnStack(const char *text) {
+int evaluateOnOwnStack(const char *text, std::uintptr_t stackLimit) {
   bool watched = progressStart();
+  // With no line to draw and at least as much stack left here as the
+  // thread would have, the evaluation runs where it is: the outcome is the
+  // same (every level of nesting fits either way), without the cost of a
+  // thread (0.12 ms of a run of 2 ms).
+  if (!watched) {
+    std::uintptr_t limit = stackLimit;
+    std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (limit != 0 && here > limit && here - limit >= evaluationStackBytes)
+      return runEvaluation(text);
+  }
   EvaluationJob job = {text, 1};
   PlatformThread thread;
   if (!platformStartThread(&thread, evaluationStackBytes, evaluationBody, &job)) {

@@ -54,6 +54,17 @@ int platformReadInt32(const char *text, const char **end, bool *outOfRange);
 //   the limit below the caller's position, or 0 for an unlimited stack.
 std::uintptr_t platformStackLimit();
 
+// platformStackLimit for the program's first thread, called on it, without
+// reading any file: main's argc and argv are given. 0 when it cannot tell.
+//   Linux and other POSIX systems: the stack size limit measured down from
+//   an upper bound of the stack's top, the end of the highest argument or
+//   environment string (which the kernel stores at the top) plus a page for
+//   the program's file name stored above them, so the address given is at
+//   or above the true limit; 0 for an unlimited stack. (Reading
+//   /proc/self/maps, as platformStackLimit does, takes 0.13 ms.)
+//   Windows: platformStackLimit.
+std::uintptr_t platformFirstThreadStackLimit(int argc, char *const argv[]);
+
 // Asks the system to back the `bytes` bytes at `block` (memory the caller
 // has allocated and will use whole) with large pages where it can, so that
 // touching a block of many megabytes takes a few page faults instead of

@@ -73,6 +73,26 @@ std::uintptr_t platformStackLimit() {
   return here > room ? here - room : 0;
 }
 
+std::uintptr_t platformFirstThreadStackLimit(int argc, char *const argv[]) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return 0;
+  std::uintptr_t top = 0;
+  for (int i = 0; i < argc; i++) {
+    std::uintptr_t end = reinterpret_cast<std::uintptr_t>(argv[i]) + std::strlen(argv[i]) + 1;
+    top = end > top ? end : top;
+  }
+  for (char **variable = environ; variable != nullptr && *variable != nullptr; variable++) {
+    std::uintptr_t end = reinterpret_cast<std::uintptr_t>(*variable) + std::strlen(*variable) + 1;
+    top = end > top ? end : top;
+  }
+  // Above the strings: the file name (at most PATH_MAX, 4096 bytes with its
+  // NUL) and one pointer, then the stack's end.
+  top += 4096 + sizeof(void *);
+  std::uintptr_t size = static_cast<std::uintptr_t>(limit.rlim_cur);
+  return top > size ? top - size : 0;
+}
+
 void platformAdviseLargePages(void *block, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   const long size = sysconf(_SC_PAGESIZE);

@@ -56,6 +56,10 @@ std::uintptr_t platformStackLimit() {
   return reinterpret_cast<std::uintptr_t>(region.AllocationBase);
 }
 
+std::uintptr_t platformFirstThreadStackLimit(int, char *const[]) {
+  return platformStackLimit();
+}
+
 void platformAdviseLargePages(void *, std::size_t) {}
 
 namespace {

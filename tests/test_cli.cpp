@@ -29,11 +29,19 @@ struct Outcome {
 };
 
 // Extra conditions for a child: standard output sent to a file instead of a
-// pipe, and a cap on its data segment (heap and private mappings).
+// pipe, a cap on its data segment (heap and private mappings), and a stack
+// size limit (as it is when RLIM_INFINITY).
 struct Conditions {
   const char *stdoutPath = nullptr;
   rlim_t dataLimit = RLIM_INFINITY;
+  rlim_t stackLimit = RLIM_INFINITY;
 };
+
+// Stack limits that choose where the evaluation runs: on the first thread's
+// stack when 4 MB or more of it are left (8 MB), on a thread with a 4 MB
+// stack of its own otherwise (1 MB).
+constexpr rlim_t ampleStack = rlim_t{8} << 20;
+constexpr rlim_t smallStack = rlim_t{1} << 20;
 
 std::string binaryPath() {
   const char *path = std::getenv("PERMULEX_BINARY");
@@ -74,6 +82,12 @@ Outcome runProgram(const std::vector<std::string> &args, const Conditions &condi
     if (conditions.dataLimit != RLIM_INFINITY) {
       struct rlimit limit = {conditions.dataLimit, conditions.dataLimit};
       setrlimit(RLIMIT_DATA, &limit);
+    }
+    if (conditions.stackLimit != RLIM_INFINITY) {
+      struct rlimit limit;
+      getrlimit(RLIMIT_STACK, &limit);
+      limit.rlim_cur = conditions.stackLimit;
+      setrlimit(RLIMIT_STACK, &limit);
     }
     execv(argv[0], argv.data());
     _exit(127);
@@ -472,14 +486,21 @@ TEST(Memory, ExhaustionEndsWithStatusOne) {
     EXPECT_EQ(got.status, 1);
     return;
   }
-  // The evaluation's stack counts against the cap: with less than that the
-  // thread cannot be made, and the front end says so before any arithmetic.
+  // The evaluation's own stack counts against the cap: with less than that
+  // the thread cannot be made, and the front end says so before any
+  // arithmetic. On the first thread's ample stack no thread is needed.
   Conditions belowStack;
   belowStack.dataLimit = evaluationStackBytes / 2;
+  belowStack.stackLimit = smallStack;
   Outcome got = runProgram({"1+1"}, belowStack);
   EXPECT_EQ(got.out, "");
   EXPECT_EQ(got.err, "Memory allocation failed.\n");
   EXPECT_EQ(got.status, 1);
+  belowStack.stackLimit = ampleStack;
+  got = runProgram({"1+1"}, belowStack);
+  EXPECT_EQ(got.out, "1+1=2\n");
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.status, 0);
 
   Conditions capped;
   capped.dataLimit = evaluationStackBytes + (4u << 20);
@@ -514,28 +535,34 @@ TEST(Memory, ExhaustionWhilePrintingLeavesStandardOutputEmpty) {
     GTEST_SKIP() << "under wine the cap would measure wine's own memory, not the program's";
   const std::string expected =
       "factorial(100000)=" + testing_support::factorialDecimal(100000) + "\n";
-  unsigned printed = 0, failed = 0;
-  // Above the evaluation's stack, which counts against the cap too.
-  for (rlim_t cap = evaluationStackBytes + (1u << 20); cap <= evaluationStackBytes + (8u << 20);
-       cap += 1u << 19) {
-    Conditions capped;
-    capped.dataLimit = cap;
-    Outcome got = runProgram({"factorial(100000)"}, capped);
-    SCOPED_TRACE("data capped at " + std::to_string(cap) + " bytes: " + got.err);
-    if (got.status == 0) {
-      EXPECT_TRUE(got.out == expected);
-      EXPECT_EQ(got.err, "");
-      ++printed;
-    } else {
-      EXPECT_EQ(got.status, 1);
-      EXPECT_EQ(got.out, "");
-      EXPECT_EQ(got.err.rfind("Quindle Error: ", 0), 0u);
-      ++failed;
+  // On the first thread's stack, and on the evaluation's own, whose 4 MB
+  // count against the cap too.
+  for (rlim_t stack : {ampleStack, smallStack}) {
+    const rlim_t base = stack == ampleStack ? 0 : evaluationStackBytes;
+    unsigned printed = 0, failed = 0;
+    for (rlim_t cap = base + (1u << 20); cap <= base + (8u << 20); cap += 1u << 19) {
+      Conditions capped;
+      capped.dataLimit = cap;
+      capped.stackLimit = stack;
+      Outcome got = runProgram({"factorial(100000)"}, capped);
+      SCOPED_TRACE("stack " + std::to_string(stack) + " bytes, data capped at " +
+                   std::to_string(cap) + " bytes: " + got.err);
+      if (got.status == 0) {
+        EXPECT_TRUE(got.out == expected);
+        EXPECT_EQ(got.err, "");
+        ++printed;
+      } else {
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(got.err.rfind("Quindle Error: ", 0), 0u);
+        ++failed;
+      }
     }
+    // Both ends were reached, so the steps between them crossed the
+    // conversion.
+    EXPECT_GT(printed, 0u);
+    EXPECT_GT(failed, 0u);
   }
-  // Both ends were reached, so the steps between them crossed the conversion.
-  EXPECT_GT(printed, 0u);
-  EXPECT_GT(failed, 0u);
 }
 #endif
 

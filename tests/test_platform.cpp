@@ -13,6 +13,7 @@
 #ifndef _WIN32
 #include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include "platform/platform.h"
@@ -168,6 +169,29 @@ TEST(StackLimit, TheMainThreadsStackIsUsableDownToIt) {
     size = static_cast<std::uintptr_t>(limit.rlim_cur);
 #endif
   expectUsableStack(size);
+}
+
+// The estimate from the strings at the stack's top is the true limit or a
+// little above it (never below, which would promise stack that is not
+// there). gtest's main keeps argv to itself; the environment's strings lie
+// above the arguments', so they alone give the top when there are any.
+TEST(StackLimit, TheFirstThreadsEstimateIsAtOrJustAboveTheLimit) {
+  std::uintptr_t limit = platformStackLimit();
+  std::uintptr_t estimate = platformFirstThreadStackLimit(0, nullptr);
+#ifndef _WIN32
+  struct rlimit rlimit;
+  ASSERT_EQ(getrlimit(RLIMIT_STACK, &rlimit), 0);
+  if (rlimit.rlim_cur == RLIM_INFINITY) {
+    EXPECT_EQ(estimate, 0u);
+    return;
+  }
+  if (environ == nullptr || environ[0] == nullptr)
+    GTEST_SKIP() << "no environment strings to find the stack's top by";
+  EXPECT_GE(estimate, limit);
+  EXPECT_LE(estimate - limit, 3u * 4096);
+#else
+  EXPECT_EQ(estimate, limit);
+#endif
 }
 
 #ifndef _WIN32
