@@ -40,21 +40,21 @@
 //   divisor gives zeros). A function given arguments outside its domain
 //   returns a non-zero status and says what the result then holds
 //   (qnFromDecimalText for text that is not a decimal number, qnBinomial and
-//   qnPermutations for k > n). Running out of memory ends
-//   the process through qnFatal with the failing routine's own message, as
-//   GMP aborts: a program that must outlive it bounds the sizes of its
-//   operands itself.
+//   qnPermutations for k > n). Running out of memory ends the process
+//   through qnFatal with the failing routine's own message, as GMP aborts: a
+//   program that must outlive it bounds the sizes of its operands itself.
 //
 // Using Quindle from another program
-//   Installed, this header is <quindle/qn.h> (with mp.h beside it; link
-//   Quindle::quindle, or pkg-config's quindle). The interface meant for
+//   Installed, this header is <quindle/qn.h> (with mp.h beside it). Link
+//   Quindle::quindle or pkg-config's quindle for the shared library
+//   libquindle.so.1, Quindle::quindle_static for the static one; man 3
+//   quindle is the overview of the manual pages. The interface meant for
 //   programs is this header's objects and functions: the arithmetic, the
 //   decimal text and the combinatorial functions. mp.h is the digit layer
-//   beneath them,
-//   usable on arrays a program manages itself; its functions of one
-//   algorithm (mpDivideRecursive and the like) are what the size-chosen
-//   operations (mpProduct, and qnMultiply and qnDivide here) pick from, and
-//   a program rarely needs them directly.
+//   beneath them, usable on arrays a program manages itself; its functions
+//   of one algorithm (mpDivideRecursive and the like) are what the
+//   size-chosen operations (mpProduct, and qnMultiply and qnDivide here)
+//   pick from, and a program rarely needs them directly.
 #ifndef PERMULEX_ARITH_OBJECT_QN_H
 #define PERMULEX_ARITH_OBJECT_QN_H
 
