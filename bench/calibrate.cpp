@@ -1,13 +1,16 @@
-// The calibration program: for each cutoff of arith/tune/mp_tune.h and
-// arith/tune/qn_combinatorics_tune.h, times the method taken just below the cutoff against
-// the method taken just above it, on random operands over a range of sizes
-// around the shipped value, and prints the crossover, so that the cutoffs
-// can be measured again on a new machine.
+// The calibration program: for each cutoff of arith/tune/mp_tune.h, times
+// the method taken just below the cutoff against the method taken just
+// above it, on random operands over a range of sizes around the shipped
+// value, and prints the crossover, so that the cutoffs can be measured again
+// on a new machine.
 //
 //   cmake --workflow --preset calibrate
 //   taskset -c 1 build/calibrate/bench/calibrate [name ...]
 //
-// With no names every cutoff is measured; --list prints the names. At each
+// With no names every cutoff is measured; --list prints the names. Each is
+// measured in the table of the lane build that runs (mp_tune.h): the widest
+// this processor has, or the one a build with PERMULEX_LANES allows
+// (preset calibrate-sse2 measures the SSE2 table on any x86 processor). At each
 // size n the operation runs twice: with the cutoff set so that n falls on
 // the lower method's side (the lower method at the top, the parts below by
 // whatever they choose) and set so that one step of the upper method runs
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arith/combinatorics/qn_combinatorics.h"
@@ -39,8 +43,8 @@
 #include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
 #include "arith/tune/mp_tune.h"
-#include "arith/tune/qn_combinatorics_tune.h"
 #include "eval/eval.h"
+#include "tests/support/ladder.h"
 
 #ifndef PERMULEX_TUNABLE
 #error \
@@ -82,119 +86,90 @@ enum Side {
 
 struct Entry {
   const char *name;
-  std::uint32_t *cutoff;
+  std::uint32_t MpCutoffs::*cutoff;
   Operation operation;
   Side side;
-  std::uint32_t from, to;         // the sizes measured
-  std::uint32_t *outOfTheWay[2];  // rungs above, set to kNever meanwhile
+  std::uint32_t from, to;                    // the sizes measured
+  std::uint32_t MpCutoffs::*outOfTheWay[2];  // rungs above, set to kNever meanwhile
   const char *unit;
 };
 
+// A product cutoff, its rungs above from the ladder (tests/support/ladder.h).
+constexpr Entry rung(const char *name, Operation operation, std::uint32_t from, std::uint32_t to,
+                     const char *unit) {
+  for (const testing_support::ProductRung &r : testing_support::productRungs) {
+    if (std::string_view(r.name) == name)
+      return {name, r.cutoff, operation, fromOn, from, to, {r.above[0], r.above[1]}, unit};
+  }
+  return {nullptr, nullptr, operation, fromOn, 0, 0, {nullptr, nullptr}, nullptr};
+}
+
+// An entry of any other cutoff, with the cutoff above it that would take
+// over within its sizes, if any.
+constexpr Entry single(const char *name, std::uint32_t MpCutoffs::*cutoff, Operation operation,
+                       Side side, std::uint32_t from, std::uint32_t to, const char *unit,
+                       std::uint32_t MpCutoffs::*above = nullptr) {
+  return {name, cutoff, operation, side, from, to, {above, nullptr}, unit};
+}
+
+// The sizes are those of every lane build: a build limited by
+// PERMULEX_LANES measures a narrower build's table with the same entries.
 // clang-format off
-const Entry kEntries[] = {
-  // name, cutoff, operation, side, sizes from and to, rungs above, unit
-  {"mpKaratsubaCutoff", &mpKaratsubaCutoff, opProduct, fromOn, 4, 80,
-   {&mpToom3Cutoff, &mpNttCutoff}, "digits of each operand"},
-  {"mpToom3Cutoff", &mpToom3Cutoff, opProduct, fromOn, 20, 400,
-   {&mpNttCutoff, nullptr}, "digits of each operand"},
-  {"mpNttCutoff", &mpNttCutoff, opProduct, fromOn, 30, 600,
-   {nullptr, nullptr}, "digits of each operand"},
-  {"mpSse2NttCutoff", &mpSse2NttCutoff, opProduct, fromOn, 100, 4000,
-   {nullptr, nullptr}, "digits of each operand (where SSE2 is the best build; with AVX2 both sides run the same method)"},
-  {"mpDoubleSchoolbookCutoff", &mpDoubleSchoolbookCutoff, opProduct, fromOn, 2, 16,
-   {&mpDoubleKaratsubaCutoff, &mpDoubleSquareKaratsubaCutoff},
-   "digits of each operand (with lanes on doubles)"},
-  {"mpDoublePiecesCutoff", &mpDoublePiecesCutoff, opByShort, fromOn, 2, 12,
-   {nullptr, nullptr}, "digits of v, for u of 1000 digits (with lanes on doubles)"},
-  {"mpRowsCutoff", &mpRowsCutoff, opRows, fromOn, 6, 64,
-   {nullptr, nullptr}, "digits of u, by v of 6 digits (with AVX2)"},
-  {"mpRowsPassesCutoff", &mpRowsPassesCutoff, opByShortLong, fromOn, 16, 224,
-   {nullptr, nullptr}, "digits of v, for u of 20,000 digits (with AVX2)"},
-  {"mpNttPiecesRatio", &mpNttPiecesRatio, opPiecesRatio, fromOn, 4, 64,
-   {nullptr, nullptr}, "udigits / vdigits, for v of 300 digits (with AVX2)"},
-  {"mpSse2DoubleSchoolbookCutoff", &mpSse2DoubleSchoolbookCutoff, opProduct, fromOn, 2, 16,
-   {&mpDoubleKaratsubaCutoff, &mpDoubleSquareKaratsubaCutoff},
-   "digits of each operand (where SSE2 is the best build; with AVX2 both sides run the same method)"},
-  {"mpSse2DoubleSquareBaseCutoff", &mpSse2DoubleSquareBaseCutoff, opSquare, fromOn, 2, 48,
-   {&mpDoubleSquareKaratsubaCutoff, nullptr},
-   "digits of the operand (where SSE2 is the best build; with AVX2 both sides run the same method)"},
-  {"mpDoubleSquareCutoff", &mpDoubleSquareCutoff, opSquare, fromOn, 16, 256,
-   {&mpDoubleSquareKaratsubaCutoff, nullptr}, "digits of the operand (with lanes on doubles)"},
-  {"mpDoubleKaratsubaCutoff", &mpDoubleKaratsubaCutoff, opProduct, fromOn, 64, 256,
-   {&mpToom3Cutoff, nullptr}, "digits of each operand (with lanes on doubles; the transform above)"},
-  {"mpDoubleSquareKaratsubaCutoff", &mpDoubleSquareKaratsubaCutoff, opSquare, fromOn, 64, 256,
-   {&mpSquareToom3Cutoff, nullptr},
-   "digits of the operand (with lanes on doubles; the transform above)"},
-  {"mpSquareKaratsubaCutoff", &mpSquareKaratsubaCutoff, opSquare, fromOn, 8, 120,
-   {&mpSquareToom3Cutoff, &mpSquareNttCutoff}, "digits of the operand"},
-  {"mpSquareToom3Cutoff", &mpSquareToom3Cutoff, opSquare, fromOn, 40, 500,
-   {&mpSquareNttCutoff, nullptr}, "digits of the operand"},
-  {"mpSquareNttCutoff", &mpSquareNttCutoff, opSquare, fromOn, 40, 600,
-   {nullptr, nullptr}, "digits of the operand"},
-  {"mpSse2SquareNttCutoff", &mpSse2SquareNttCutoff, opSquare, fromOn, 100, 4000,
-   {nullptr, nullptr}, "digits of the operand (where SSE2 is the best build; with AVX2 both sides run the same method)"},
-  {"mpNttWrapRatio", &mpNttWrapRatio, opWrapped, fromOn, 2, 64,
-   {nullptr, nullptr}, "n / k, for a product of 4096 + k digits in all (4096 / n = k)"},
-  {"mpNttSplitDigits", &mpNttSplitDigits, opMemoryBound, fromOn, 0, 0,
-   {nullptr, nullptr}, "udigits + vdigits"},
-  {"mpNttSharedRootsPoints", &mpNttSharedRootsPoints, opMemoryBound, fromOn, 0, 0,
-   {nullptr, nullptr}, "points of a shared root table"},
-  {"mpDivideRecursiveCutoff", &mpDivideRecursiveCutoff, opDivide, fromOn, 6, 200,
-   {&mpDivideNewtonCutoff, nullptr}, "digits of divisor and of quotient"},
-  {"mpDivideNewtonCutoff", &mpDivideNewtonCutoff, opDivide, fromOn, 16, 400,
-   {nullptr, nullptr}, "digits of the divisor (2n by n digits)"},
-  {"mpDivideBaseCutoff", &mpDivideBaseCutoff, opDivideBlocks, upTo, 6, 200,
-   {nullptr, nullptr}, "digits of a block"},
-  {"mpReciprocalBaseCutoff", &mpReciprocalBaseCutoff, opReciprocal, upTo, 6, 400,
-   {nullptr, nullptr}, "digits of the divisor"},
-  {"mpToDecimalRecursiveCutoff", &mpToDecimalRecursiveCutoff, opWrite, fromOn, 1, 40,
-   {nullptr, nullptr}, "significant digits"},
-  {"mpToDecimalLeafDigits", &mpToDecimalLeafDigits, opWrite, upTo, 4, 300,
-   {nullptr, nullptr}, "digits of a node"},
-  {"mpToDecimalShortDigits", &mpToDecimalShortDigits, opWrite, upTo, 2, 32,
-   {nullptr, nullptr}, "significant digits"},
-  {"mpToDecimalTableLeafLevel", &mpToDecimalTableLeafLevel, opWriteNodes, upTo, 1, 5,
-   {nullptr, nullptr}, "level of a node (2^level chunks)"},
-  {"mpToDecimalTopLeafLevel", &mpToDecimalTopLeafLevel, opWriteTop, upTo, 2, 5,
-   {nullptr, nullptr}, "level of the top (2^level chunks)"},
-  {"mpToDecimalScaledCutoff", &mpToDecimalScaledCutoff, opWrite, fromOn, 240, 4000,
-   {nullptr, nullptr}, "significant digits of a node"},
-  {"mpToDecimalWrapCutoff", &mpToDecimalWrapCutoff, opWrite, fromOn, 4, 200,
-   {nullptr, nullptr}, "digits of P(k-1)"},
-  {"mpFromDecimalRecursiveCutoff", &mpFromDecimalRecursiveCutoff, opRead, fromOn, 4, 200,
-   {nullptr, nullptr}, "decimal characters"},
-  {"mpFromDecimalLeafChars", &mpFromDecimalLeafChars, opRead, upTo, 40, 3000,
-   {nullptr, nullptr}, "characters of a run"},
-  {"mpFromDecimalJoinCutoff", &mpFromDecimalJoinCutoff, opRead, fromOn, 8, 400,
-   {nullptr, nullptr}, "digits of the high part of a join"},
-  {"permutationsTreeCutoff", &permutationsTreeCutoff, opPermutations, fromOn, 2, 128,
-   {nullptr, nullptr}, "k, for n = 10^6"},
-  {"binomialFastCutoff", &binomialFastCutoff, opBinomial, fromOn, 2, 128,
-   {nullptr, nullptr}, "min(k, n - k), for n = 10^6"},
-  {"binomialSieveLimit", &binomialSieveLimit, opMemoryBound, fromOn, 0, 0,
-   {nullptr, nullptr}, "n"},
-  {"binomialWideRatio", &binomialWideRatio, opMemoryBound, fromOn, 0, 0,
-   {nullptr, nullptr}, "n / min(k, n - k)"},
-  {"binomialPrimesRatio", &binomialPrimesRatio, opBinomialRatio, upTo, 20, 20000,
-   {nullptr, nullptr}, "n / min(k, n - k), for min(k, n - k) = 64"},
-  {"permutationsSieveLimit", &permutationsSieveLimit, opMemoryBound, fromOn, 0, 0,
-   {nullptr, nullptr}, "n"},
-  {"permutationsPrimesScale", &permutationsPrimesScale, opPermutationsScale, fromOn, 8, 1024,
-   {nullptr, nullptr}, "k^2 / n, for n = 32 k"},
-  {"factorialSwingCutoff", &factorialSwingCutoff, opFactorial, fromOn, 2, 2000,
-   {nullptr, nullptr}, "n"},
-  {"factorialLeanDigits", &factorialLeanDigits, opMemoryBound, fromOn, 0, 0,
-   {nullptr, nullptr}, "digits of a halving's product"},
+constexpr Entry kEntries[] = {
+  rung("mpKaratsubaCutoff", opProduct, 4, 256, "digits of each operand"),
+  rung("mpToom3Cutoff", opProduct, 20, 400, "digits of each operand"),
+  rung("mpNttCutoff", opProduct, 30, 4000, "digits of each operand"),
+  rung("mpDoubleSchoolbookCutoff", opProduct, 2, 16, "digits of each operand (with lanes on doubles)"),
+  rung("mpDoublePiecesCutoff", opByShort, 2, 12, "digits of v, for u of 1000 digits (with lanes on doubles)"),
+  single("mpRowsCutoff", &MpCutoffs::mpRowsCutoff, opRows, fromOn, 6, 64, "digits of u, by v of 6 digits (with AVX2)"),
+  single("mpRowsPassesCutoff", &MpCutoffs::mpRowsPassesCutoff, opByShortLong, fromOn, 16, 224, "digits of v, for u of 20,000 digits (with AVX2)"),
+  single("mpNttPiecesRatio", &MpCutoffs::mpNttPiecesRatio, opPiecesRatio, fromOn, 4, 64, "udigits / vdigits, for v of 300 digits (with AVX2)"),
+  rung("mpSquareDoubleCutoff", opSquare, 2, 48, "digits of the operand (with lanes on doubles)"),
+  rung("mpDoubleSquareCutoff", opSquare, 16, 256, "digits of the operand (with lanes on doubles)"),
+  rung("mpSquareKaratsubaCutoff", opSquare, 8, 256, "digits of the operand"),
+  rung("mpSquareToom3Cutoff", opSquare, 40, 500, "digits of the operand"),
+  rung("mpSquareNttCutoff", opSquare, 40, 4000, "digits of the operand"),
+  single("mpNttWrapRatio", &MpCutoffs::mpNttWrapRatio, opWrapped, fromOn, 2, 64, "n / k, for a product of 4096 + k digits in all (4096 / n = k)"),
+  single("mpNttSplitDigits", &MpCutoffs::mpNttSplitDigits, opMemoryBound, fromOn, 0, 0, "udigits + vdigits"),
+  single("mpNttSharedRootsPoints", &MpCutoffs::mpNttSharedRootsPoints, opMemoryBound, fromOn, 0, 0, "points of a shared root table"),
+  single("mpDivideRecursiveCutoff", &MpCutoffs::mpDivideRecursiveCutoff, opDivide, fromOn, 6, 200, "digits of divisor and of quotient", &MpCutoffs::mpDivideNewtonCutoff),
+  single("mpDivideNewtonCutoff", &MpCutoffs::mpDivideNewtonCutoff, opDivide, fromOn, 16, 400, "digits of the divisor (2n by n digits)"),
+  single("mpDivideBaseCutoff", &MpCutoffs::mpDivideBaseCutoff, opDivideBlocks, upTo, 6, 200, "digits of a block"),
+  single("mpReciprocalBaseCutoff", &MpCutoffs::mpReciprocalBaseCutoff, opReciprocal, upTo, 6, 400, "digits of the divisor"),
+  single("mpToDecimalRecursiveCutoff", &MpCutoffs::mpToDecimalRecursiveCutoff, opWrite, fromOn, 1, 40, "significant digits"),
+  single("mpToDecimalLeafDigits", &MpCutoffs::mpToDecimalLeafDigits, opWrite, upTo, 4, 300, "digits of a node"),
+  single("mpToDecimalShortDigits", &MpCutoffs::mpToDecimalShortDigits, opWrite, upTo, 2, 32, "significant digits"),
+  single("mpToDecimalTableLeafLevel", &MpCutoffs::mpToDecimalTableLeafLevel, opWriteNodes, upTo, 1, 5, "level of a node (2^level chunks)"),
+  single("mpToDecimalTopLeafLevel", &MpCutoffs::mpToDecimalTopLeafLevel, opWriteTop, upTo, 2, 5, "level of the top (2^level chunks)"),
+  single("mpToDecimalScaledCutoff", &MpCutoffs::mpToDecimalScaledCutoff, opWrite, fromOn, 240, 4000, "significant digits of a node"),
+  single("mpToDecimalWrapCutoff", &MpCutoffs::mpToDecimalWrapCutoff, opWrite, fromOn, 4, 200, "digits of P(k-1)"),
+  single("mpFromDecimalRecursiveCutoff", &MpCutoffs::mpFromDecimalRecursiveCutoff, opRead, fromOn, 4, 200, "decimal characters"),
+  single("mpFromDecimalLeafChars", &MpCutoffs::mpFromDecimalLeafChars, opRead, upTo, 40, 3000, "characters of a run"),
+  single("mpFromDecimalJoinCutoff", &MpCutoffs::mpFromDecimalJoinCutoff, opRead, fromOn, 8, 400, "digits of the high part of a join"),
+  single("permutationsTreeCutoff", &MpCutoffs::permutationsTreeCutoff, opPermutations, fromOn, 2, 128, "k, for n = 10^6"),
+  single("binomialFastCutoff", &MpCutoffs::binomialFastCutoff, opBinomial, fromOn, 2, 128, "min(k, n - k), for n = 10^6"),
+  single("binomialSieveLimit", &MpCutoffs::binomialSieveLimit, opMemoryBound, fromOn, 0, 0, "n"),
+  single("binomialWideRatio", &MpCutoffs::binomialWideRatio, opMemoryBound, fromOn, 0, 0, "n / min(k, n - k)"),
+  single("binomialPrimesRatio", &MpCutoffs::binomialPrimesRatio, opBinomialRatio, upTo, 20, 20000, "n / min(k, n - k), for min(k, n - k) = 64"),
+  single("permutationsSieveLimit", &MpCutoffs::permutationsSieveLimit, opMemoryBound, fromOn, 0, 0, "n"),
+  single("permutationsPrimesScale", &MpCutoffs::permutationsPrimesScale, opPermutationsScale, fromOn, 8, 1024, "k^2 / n, for n = 32 k"),
+  single("factorialSwingCutoff", &MpCutoffs::factorialSwingCutoff, opFactorial, fromOn, 2, 2000, "n"),
+  single("factorialLeanDigits", &MpCutoffs::factorialLeanDigits, opMemoryBound, fromOn, 0, 0, "digits of a halving's product"),
 };
 // clang-format on
 
-// Every cutoff of the two registries has its entry here.
-#define PERMULEX_COUNT_TUNABLE(name, value) +1
-static_assert(sizeof kEntries / sizeof kEntries[0] ==
-                  0 PERMULEX_MP_TUNABLES(PERMULEX_COUNT_TUNABLE)
-                      PERMULEX_EVAL_TUNABLES(PERMULEX_COUNT_TUNABLE),
-              "a cutoff of mp_tune.h or qn_combinatorics_tune.h without a calibration entry");
-#undef PERMULEX_COUNT_TUNABLE
+// Every cutoff has its entry here, and every product rung of the ladder is
+// found.
+constexpr bool everyEntryNamed() {
+  for (const Entry &e : kEntries) {
+    if (e.name == nullptr)
+      return false;
+  }
+  return true;
+}
+static_assert(everyEntryNamed(), "a product entry without its rung in tests/support/ladder.h");
+static_assert(sizeof kEntries / sizeof kEntries[0] == sizeof(MpCutoffs) / sizeof(std::uint32_t),
+              "a cutoff of arith/tune/mp_tune.h without a calibration entry");
 
 // opWrapped's cyclic length, and the digits of each of its operands at
 // ratio n: a product of kWrapLength + kWrapLength / n digits in all (one
@@ -363,17 +338,17 @@ double batchSeconds(Operation operation, std::uint32_t n, Operands *o, std::uint
 // batches of each.
 void timePair(const Entry &e, std::uint32_t n, Operands *o, std::uint32_t lowerValue,
               std::uint32_t upperValue, double *lower, double *upper) {
-  *e.cutoff = lowerValue;
+  mpCutoffs().*e.cutoff = lowerValue;
   std::uint32_t runs = 1;
   while (runs < (1u << 24) && batchSeconds(e.operation, n, o, runs) * runs < 0.002)
     runs *= 2;
   *lower = 1e30;
   *upper = 1e30;
   for (int batch = 0; batch < 7; ++batch) {
-    *e.cutoff = lowerValue;
+    mpCutoffs().*e.cutoff = lowerValue;
     double seconds = batchSeconds(e.operation, n, o, runs);
     *lower = seconds < *lower ? seconds : *lower;
-    *e.cutoff = upperValue;
+    mpCutoffs().*e.cutoff = upperValue;
     seconds = batchSeconds(e.operation, n, o, runs);
     *upper = seconds < *upper ? seconds : *upper;
   }
@@ -395,7 +370,7 @@ std::vector<std::uint32_t> sizesOf(const Entry &e) {
 }
 
 void calibrate(const Entry &e) {
-  std::printf("%s (shipped %u; unit: %s)\n", e.name, *e.cutoff, e.unit);
+  std::printf("%s (shipped %u; unit: %s)\n", e.name, mpCutoffs().*e.cutoff, e.unit);
   if (e.operation == opMemoryBound) {
     std::printf(
         "  a memory bound, not a timing: measure the peak memory of the largest\n"
@@ -403,12 +378,12 @@ void calibrate(const Entry &e) {
         "  /usr/bin/time -v build/release/permulex -q 'factorial(10000000)'\n\n");
     return;
   }
-  const std::uint32_t saved = *e.cutoff;
+  const std::uint32_t saved = mpCutoffs().*e.cutoff;
   std::uint32_t savedAbove[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     if (e.outOfTheWay[i] != nullptr) {
-      savedAbove[i] = *e.outOfTheWay[i];
-      *e.outOfTheWay[i] = kNever;
+      savedAbove[i] = mpCutoffs().*e.outOfTheWay[i];
+      mpCutoffs().*e.outOfTheWay[i] = kNever;
     }
   }
   std::mt19937 rng(12345);
@@ -427,10 +402,10 @@ void calibrate(const Entry &e) {
     upperWins.push_back(upper < lower);
     std::printf("  %8u %12.3f %12.3f %8.3f\n", n, lower * 1e6, upper * 1e6, upper / lower);
   }
-  *e.cutoff = saved;
+  mpCutoffs().*e.cutoff = saved;
   for (int i = 0; i < 2; ++i) {
     if (e.outOfTheWay[i] != nullptr)
-      *e.outOfTheWay[i] = savedAbove[i];
+      mpCutoffs().*e.outOfTheWay[i] = savedAbove[i];
   }
   // The smallest size at which the upper method won and from which it won
   // at three quarters or more of the sizes measured (timings on a busy

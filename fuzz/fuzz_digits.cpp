@@ -24,6 +24,7 @@
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
+#include "tests/support/ladder.h"
 #include "tests/support/tunable_guard.h"
 
 namespace {
@@ -412,10 +413,10 @@ void checkDecimal(const Digits &u, std::uint32_t n, const std::uint8_t *raw, siz
                   std::uint8_t mode) {
   checkDecimalWith(u, n, raw, rawSize);
   testing_support::TunableGuard guard;
-  mpToDecimalRecursiveCutoff = mode % 4;
-  mpToDecimalLeafDigits = (mode >> 2) % 4;
-  mpFromDecimalRecursiveCutoff = (mode >> 4) % 4;
-  mpFromDecimalLeafChars = 9 + (mode >> 6) * 7;
+  mpCutoffs().mpToDecimalRecursiveCutoff = mode % 4;
+  mpCutoffs().mpToDecimalLeafDigits = (mode >> 2) % 4;
+  mpCutoffs().mpFromDecimalRecursiveCutoff = (mode >> 4) % 4;
+  mpCutoffs().mpFromDecimalLeafChars = 9 + (mode >> 6) * 7;
   checkDecimalWith(u, n, raw, rawSize);
 
   mpz_t zu;
@@ -529,24 +530,17 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
   testing_support::TunableGuard guard;
   if (mode % 4 != 0) {
     std::uint32_t scale = mode % 4;  // 1, 2, 3: from the lowest cutoffs up
-    mpKaratsubaCutoff = 2 + (mode >> 2) % (4 * scale);
-    mpToom3Cutoff = mpKaratsubaCutoff + 3 + (mode >> 4) % (12 * scale);
-    mpNttCutoff = mpToom3Cutoff + (mode >> 3) % (40 * scale);
-    mpSquareKaratsubaCutoff = mpKaratsubaCutoff + 1;
-    mpSquareToom3Cutoff = mpToom3Cutoff + 1;
-    mpSquareNttCutoff = mpNttCutoff + 1;
-    mpSse2NttCutoff = mpNttCutoff;
-    mpSse2SquareNttCutoff = mpSquareNttCutoff;
     // Where lanes on doubles exist: the product on doubles from 2 or more
     // digits, with the same Karatsuba cutoffs over it.
-    mpDoubleSchoolbookCutoff = 2 + (mode >> 5) % 3;
-    mpSse2DoubleSchoolbookCutoff = mpDoubleSchoolbookCutoff;
-    mpDoublePiecesCutoff = mpDoubleSchoolbookCutoff + (mode >> 7) % 5;
-    mpSse2DoubleSquareBaseCutoff = mpDoubleSchoolbookCutoff;
-    mpDoubleKaratsubaCutoff = mpKaratsubaCutoff;
-    mpDoubleSquareKaratsubaCutoff = mpSquareKaratsubaCutoff;
+    const std::uint32_t karatsuba = 2 + (mode >> 2) % (4 * scale);
+    const std::uint32_t toom3 = karatsuba + 3 + (mode >> 4) % (12 * scale);
+    const std::uint32_t ntt = toom3 + (mode >> 3) % (40 * scale);
+    const std::uint32_t doubleBase = 2 + (mode >> 5) % 3;
+    testing_support::setLadder(
+        {"fuzz", karatsuba, toom3, ntt, karatsuba + 1, toom3 + 1, ntt + 1, doubleBase});
+    mpCutoffs().mpDoublePiecesCutoff = doubleBase + (mode >> 7) % 5;
     // Wrapped products with low products of up to the whole cyclic length.
-    mpNttWrapRatio = 1 + (mode >> 6) % 8;
+    mpCutoffs().mpNttWrapRatio = 1 + (mode >> 6) % 8;
   }
   mpz_t zu, zv, expect;
   mpz_inits(zu, zv, expect, nullptr);

@@ -92,23 +92,23 @@ std::vector<std::pair<int, int>> spread() {
 TEST_F(FastCombinatorics, FastPathsMatchRunningProductsInValueAndCount) {
   for (auto [n, k] : spread()) {
     SCOPED_TRACE("n = " + std::to_string(n) + ", k = " + std::to_string(k));
-    permutationsTreeCutoff = never;
-    binomialFastCutoff = never;
+    mpCutoffs().permutationsTreeCutoff = never;
+    mpCutoffs().binomialFastCutoff = never;
     Value runningPermutations = run(calcPermutations, n, k);
     Value runningBinomial = run(calcBinomial, n, k);
-    permutationsTreeCutoff = 0;
-    binomialFastCutoff = 0;
-    binomialPrimesRatio = never;  // the prime paths for every shape
-    permutationsPrimesScale = 0;
+    mpCutoffs().permutationsTreeCutoff = 0;
+    mpCutoffs().binomialFastCutoff = 0;
+    mpCutoffs().binomialPrimesRatio = never;  // the prime paths for every shape
+    mpCutoffs().permutationsPrimesScale = 0;
     Value permutationPrimes = run(calcPermutations, n, k);
     Value primes = run(calcBinomial, n, k);
     Value quotient;
     Value tree;
     {
       testing_support::TunableGuard beyondSieve;
-      binomialSieveLimit = 0;  // every n is beyond the sieve: the quotient path
-      binomialWideRatio = 0;
-      permutationsSieveLimit = 0;  // and the tree of the factors
+      mpCutoffs().binomialSieveLimit = 0;  // every n is beyond the sieve: the quotient path
+      mpCutoffs().binomialWideRatio = 0;
+      mpCutoffs().permutationsSieveLimit = 0;  // and the tree of the factors
       quotient = run(calcBinomial, n, k);
       tree = run(calcPermutations, n, k);
     }
@@ -116,7 +116,7 @@ TEST_F(FastCombinatorics, FastPathsMatchRunningProductsInValueAndCount) {
     {
       // The top product of every tree by mpProductLean.
       testing_support::TunableGuard leanEarly;
-      factorialLeanDigits = 0;
+      mpCutoffs().factorialLeanDigits = 0;
       leanPrimes = run(calcBinomial, n, k);
     }
 
@@ -139,8 +139,8 @@ TEST_F(FastCombinatorics, FastPathsMatchRunningProductsInValueAndCount) {
 // twos); 92681 * 46341 = 2^32 - 37075 fits, 46341 * 92683 = 2^32 + 55607
 // does not.
 TEST_F(FastCombinatorics, LeavesPackUpToTheLastValueOfADigit) {
-  permutationsTreeCutoff = 0;
-  permutationsSieveLimit = 0;  // the tree of the factors
+  mpCutoffs().permutationsTreeCutoff = 0;
+  mpCutoffs().permutationsSieveLimit = 0;  // the tree of the factors
   for (auto [n, k] : {std::pair<int, int>{65537, 3}, {92682, 2}, {92683, 2}, {92683, 3}}) {
     SCOPED_TRACE("n = " + std::to_string(n) + ", k = " + std::to_string(k));
     Value tree = run(calcPermutations, n, k);
@@ -149,8 +149,8 @@ TEST_F(FastCombinatorics, LeavesPackUpToTheLastValueOfADigit) {
 }
 
 TEST_F(FastCombinatorics, RangeErrorsAreUnchanged) {
-  permutationsTreeCutoff = 0;
-  binomialFastCutoff = 0;
+  mpCutoffs().permutationsTreeCutoff = 0;
+  mpCutoffs().binomialFastCutoff = 0;
   for (auto [n, k] : {std::pair<int, int>{3, 5}, {5, -1}, {-1, 0}, {-5, -5}}) {
     SCOPED_TRACE("n = " + std::to_string(n) + ", k = " + std::to_string(k));
     Value p = run(calcPermutations, n, k);
@@ -166,8 +166,8 @@ TEST_F(FastCombinatorics, LargeArgumentsMatchGmpAroundTheShippedCutoffs) {
   struct Case {
     int n, k;
   };
-  const int p = static_cast<int>(permutationsTreeCutoff);
-  const int b = static_cast<int>(binomialFastCutoff);
+  const int p = static_cast<int>(mpCutoffs().permutationsTreeCutoff);
+  const int b = static_cast<int>(mpCutoffs().binomialFastCutoff);
 #ifdef PERMULEX_SANITIZED
   const Case cases[] = {{20000, p - 1},  {20000, p},         {20000, 10000},
                         {2147483647, b}, {20000, 20000 - b}, {30000, 3000}};
@@ -212,22 +212,22 @@ TEST_F(FastCombinatorics, FactorialBySwingMatchesTableAndGmp) {
                     255, 256, 289, 447, 1023, 1024, 2047, 3071, 3583, 4095, 4096, 5003};
   for (int n : ns) {
     SCOPED_TRACE("n = " + std::to_string(n));
-    factorialSwingCutoff = never;
+    mpCutoffs().factorialSwingCutoff = never;
     Value table = run(factorialOf, n, 0);
-    factorialSwingCutoff = 0;
+    mpCutoffs().factorialSwingCutoff = 0;
     Value swing = run(factorialOf, n, 0);
     Value squareFirst;
     {
       // Products beyond the transform's split limit: the square comes first.
       testing_support::TunableGuard splitEarly;
-      mpNttSplitDigits = 64;
+      mpCutoffs().mpNttSplitDigits = 64;
       squareFirst = run(factorialOf, n, 0);
     }
     Value lean;
     {
       // Every halving's product by mpProductLean.
       testing_support::TunableGuard leanEarly;
-      factorialLeanDigits = 0;
+      mpCutoffs().factorialLeanDigits = 0;
       lean = run(factorialOf, n, 0);
     }
     Value capped;
@@ -235,8 +235,8 @@ TEST_F(FastCombinatorics, FactorialBySwingMatchesTableAndGmp) {
       // Shared root tables of 64 points: the longer transforms build
       // their own, the lean products' cyclic ones included.
       testing_support::TunableGuard capEarly;
-      mpNttSharedRootsPoints = 64;
-      factorialLeanDigits = 0;
+      mpCutoffs().mpNttSharedRootsPoints = 64;
+      mpCutoffs().factorialLeanDigits = 0;
       capped = run(factorialOf, n, 0);
     }
     EXPECT_EQ(swing.status, 0);
@@ -311,8 +311,9 @@ TEST_F(FastCombinatorics, BinomialByStepsMatchesRunningProductAndGmp) {
 }
 
 TEST_F(FastCombinatorics, LargeFactorialsMatchGmpAroundTheShippedCutoff) {
-  const int c =
-      static_cast<int>(factorialSwingCutoff) > 0 ? static_cast<int>(factorialSwingCutoff) : 1;
+  const int c = static_cast<int>(mpCutoffs().factorialSwingCutoff) > 0
+                    ? static_cast<int>(mpCutoffs().factorialSwingCutoff)
+                    : 1;
 #ifdef PERMULEX_SANITIZED
   const int ns[] = {c - 1, c, 65535, 65536, 100001};
 #else

@@ -121,7 +121,7 @@ TEST_F(RecursiveConversion, WritingMatchesBytePathAndGmp) {
   for (std::uint32_t n = 0; n < 70; ++n)
     values.push_back(randomDigits(rng, n));
   for (const Tuning &t : kTunings) {
-    mpToDecimalLeafDigits = t.toLeaf;
+    mpCutoffs().mpToDecimalLeafDigits = t.toLeaf;
     testing_support::setDivisionCutoffs(t.divideCutoff);
     for (const std::vector<Digit> &a : values) {
       std::string expected = gmpDecimal(a);
@@ -191,19 +191,19 @@ TEST_F(RecursiveConversion, ScaledTreeMatchesGmp) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(25);
   std::vector<std::string> decimals = scaledTreeDecimals(rng);
-  const std::uint32_t shippedWrapCutoff = mpToDecimalWrapCutoff;
-  const std::uint32_t shippedSharedPoints = mpNttSharedRootsPoints;
+  const std::uint32_t shippedWrapCutoff = mpCutoffs().mpToDecimalWrapCutoff;
+  const std::uint32_t shippedSharedPoints = mpCutoffs().mpNttSharedRootsPoints;
   for (const Tuning &t : kTunings) {
-    mpToDecimalLeafDigits = t.toLeaf;
+    mpCutoffs().mpToDecimalLeafDigits = t.toLeaf;
     testing_support::setDivisionCutoffs(t.divideCutoff);
     for (std::uint32_t scaled : {1u, 40u}) {
-      mpToDecimalScaledCutoff = scaled;
+      mpCutoffs().mpToDecimalScaledCutoff = scaled;
       // The splits' products by the transform (wrapped, and by prepared
       // powers) from small nodes on, or by the shipped choice; with the
       // former, shared root tables of 64 points only (the longer
       // transforms and preparations hold their own roots).
-      mpToDecimalWrapCutoff = scaled == 1 ? 4 : shippedWrapCutoff;
-      mpNttSharedRootsPoints = scaled == 1 ? 64 : shippedSharedPoints;
+      mpCutoffs().mpToDecimalWrapCutoff = scaled == 1 ? 4 : shippedWrapCutoff;
+      mpCutoffs().mpNttSharedRootsPoints = scaled == 1 ? 64 : shippedSharedPoints;
       for (const std::string &expected : decimals) {
         std::vector<Digit> a = digitsOf(expected, digitsFor(expected));
         std::vector<char> text(expected.size() + 2, '#');
@@ -219,7 +219,7 @@ TEST_F(RecursiveConversion, ScaledTreeMatchesGmp) {
 }
 
 TEST_F(RecursiveConversion, ShortBuffersAndZeroMatchBytePath) {
-  mpToDecimalLeafDigits = 1;
+  mpCutoffs().mpToDecimalLeafDigits = 1;
   testing_support::setDivisionCutoffs(1);
   std::vector<std::vector<Digit>> values = {{},
                                             {0},
@@ -258,11 +258,11 @@ TEST_F(RecursiveConversion, ReadingMatchesBytePathAndGmp) {
   }
   const char *prefixes[] = {"", "  ", "\t\r\n ", "000", " 0000000000"};
   const char *suffixes[] = {"", "x", "ab", "+1", " 2", ")*factorial(1000)......."};
-  const std::uint32_t shippedJoinCutoff = mpFromDecimalJoinCutoff;
+  const std::uint32_t shippedJoinCutoff = mpCutoffs().mpFromDecimalJoinCutoff;
   for (const Tuning &t : kTunings) {
-    mpFromDecimalLeafChars = t.fromLeaf;
+    mpCutoffs().mpFromDecimalLeafChars = t.fromLeaf;
     // Joins by prepared powers from small runs on with the shortest leaves.
-    mpFromDecimalJoinCutoff = t.fromLeaf == 1 ? 4 : shippedJoinCutoff;
+    mpCutoffs().mpFromDecimalJoinCutoff = t.fromLeaf == 1 ? 4 : shippedJoinCutoff;
     for (std::uint32_t i = 0; i < decimals.size(); ++i) {
       const std::string text = std::string(prefixes[i % 5]) + decimals[i] + suffixes[i % 6];
       std::uint32_t exact = digitsFor(decimals[i]);
@@ -291,7 +291,7 @@ TEST_F(RecursiveConversion, ReadingMatchesBytePathAndGmp) {
 }
 
 TEST_F(RecursiveConversion, TextWithoutANumber) {
-  mpFromDecimalLeafChars = 1;
+  mpCutoffs().mpFromDecimalLeafChars = 1;
   for (const char *text : {"", "   ", " \t", "+5", "-5", "x12", "a", " )"}) {
     Digit a[3];
     fillJunk(a, 3);
@@ -339,7 +339,7 @@ TEST_F(RecursiveConversion, CountComesFromTheWholeText) {
 TEST_F(RecursiveConversion, DispatchOnBothSidesOfTheCutoffs) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(23);
-  std::uint32_t toCutoff = mpToDecimalRecursiveCutoff;
+  std::uint32_t toCutoff = mpCutoffs().mpToDecimalRecursiveCutoff;
   for (std::uint32_t n = toCutoff > 3 ? toCutoff - 3 : 1; n <= toCutoff + 3; ++n) {
     std::vector<Digit> a = randomDigits(rng, n);
     std::string expected = gmpDecimal(a);
@@ -353,7 +353,7 @@ TEST_F(RecursiveConversion, DispatchOnBothSidesOfTheCutoffs) {
     EXPECT_EQ(mpToDecimalText(a.data(), n, text.data(), shortmax), expected.size());
     EXPECT_EQ(std::string(text.data()), expected.substr(0, shortmax - 1));
   }
-  std::uint32_t fromCutoff = mpFromDecimalRecursiveCutoff;
+  std::uint32_t fromCutoff = mpCutoffs().mpFromDecimalRecursiveCutoff;
   for (std::uint32_t chars = fromCutoff - 3; chars <= fromCutoff + 3; ++chars) {
     std::string s(chars, '0');
     for (char &c : s)
@@ -375,8 +375,8 @@ TEST_F(RecursiveConversion, DispatchOnBothSidesOfTheCutoffs) {
 TEST_F(RecursiveConversion, PrintDecimalWritesPrefixValueSuffix) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(24);
-  for (std::uint32_t n :
-       {0u, 1u, 5u, mpToDecimalRecursiveCutoff, mpToDecimalRecursiveCutoff + 1, 400u}) {
+  for (std::uint32_t n : {0u, 1u, 5u, mpCutoffs().mpToDecimalRecursiveCutoff,
+                          mpCutoffs().mpToDecimalRecursiveCutoff + 1, 400u}) {
     std::vector<Digit> a = randomDigits(rng, n);
     std::string expected = "x = " + gmpDecimal(a) + "\n";
     ::testing::internal::CaptureStdout();

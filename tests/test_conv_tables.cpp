@@ -145,9 +145,9 @@ TEST_F(TableConversion, WritingMatchesGmpAtEveryLeafLevel) {
   const std::uint32_t levels[][3] = {{0, 0, 0}, {1, 1, 32}, {2, 5, 1},
                                      {3, 4, 7}, {5, 2, 0},  {4, 0, 2}};
   for (const auto &set : levels) {
-    mpToDecimalTableLeafLevel = set[0];
-    mpToDecimalTopLeafLevel = set[1];
-    mpToDecimalShortDigits = set[2];
+    mpCutoffs().mpToDecimalTableLeafLevel = set[0];
+    mpCutoffs().mpToDecimalTopLeafLevel = set[1];
+    mpCutoffs().mpToDecimalShortDigits = set[2];
     SCOPED_TRACE(testing::Message()
                  << "leaf " << set[0] << " top " << set[1] << " short " << set[2]);
     std::vector<Digit> scratch(conv::tableWriteScratch(conv::kTableValueDigits));
@@ -168,7 +168,7 @@ TEST_F(TableConversion, FixedNodesKeepTheirLeadingZeros) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(241);
   for (std::uint32_t leaf : {0u, 2u, 3u, 5u}) {
-    mpToDecimalTableLeafLevel = leaf;
+    mpCutoffs().mpToDecimalTableLeafLevel = leaf;
     for (std::uint32_t k = 0; k < conv::kTableLevelCount; ++k) {
       SCOPED_TRACE(testing::Message() << "leaf " << leaf << " level " << k);
       const std::uint32_t chars = 9u << k;
@@ -239,7 +239,7 @@ TEST_F(TableConversion, TableLeavesOfTheLargeReader) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(243);
   for (std::uint32_t leaf : {9u, 40u, 200u, 2304u}) {
-    mpFromDecimalLeafChars = leaf;
+    mpCutoffs().mpFromDecimalLeafChars = leaf;
     for (std::uint32_t c : {2305u, 4000u, 9217u}) {
       std::string s(c, '0');
       for (char &ch : s)

@@ -36,14 +36,13 @@ class NewtonDivision : public ::testing::Test {
 // (a base case of one exact division below), and the transform for the
 // products from 4 digits (so the residues are modulo B^N - 1).
 void lowerCutoffs(bool transform) {
-  mpReciprocalBaseCutoff = 3;
+  MpCutoffs &c = mpCutoffs();
+  c.mpReciprocalBaseCutoff = 3;
   if (transform) {
-    mpNttCutoff = 4;
-    mpSse2NttCutoff = 4;
-    mpSquareNttCutoff = 4;
-    mpSse2SquareNttCutoff = 4;
-    mpDoubleKaratsubaCutoff = 4;
-    mpDoubleSquareKaratsubaCutoff = 4;
+    c.mpNttCutoff = 4;
+    c.mpSquareNttCutoff = 4;
+    c.mpKaratsubaCutoff = 4;
+    c.mpSquareKaratsubaCutoff = 4;
   }
 }
 
@@ -238,12 +237,12 @@ TEST_F(NewtonDivision, NormalisedReciprocalWithinTwoUnits) {
 TEST_F(NewtonDivision, QnDivideThroughTheChooserMatchesGmp) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(34);
-  for (std::uint32_t cutoff : {mpDivideNewtonCutoff, 3u}) {
-    mpDivideNewtonCutoff = cutoff;
-    testing_support::setDivisionCutoffs(cutoff == 3 ? 2 : mpDivideBaseCutoff);
+  for (std::uint32_t cutoff : {mpCutoffs().mpDivideNewtonCutoff, 3u}) {
+    mpCutoffs().mpDivideNewtonCutoff = cutoff;
+    testing_support::setDivisionCutoffs(cutoff == 3 ? 2 : mpCutoffs().mpDivideBaseCutoff);
     for (std::uint32_t i = 0; i < 40 * testScale(); ++i) {
-      std::uint32_t vCount = 1 + rng() % (3 * mpDivideNewtonCutoff + 20);
-      std::uint32_t uCount = rng() % (vCount + 4 * mpDivideNewtonCutoff + 40);
+      std::uint32_t vCount = 1 + rng() % (3 * mpCutoffs().mpDivideNewtonCutoff + 20);
+      std::uint32_t uCount = rng() % (vCount + 4 * mpCutoffs().mpDivideNewtonCutoff + 40);
       std::vector<Digit> uDigits = randomDigits(rng, uCount);
       std::vector<Digit> vDigits = randomDigits(rng, vCount);
       QnInt *q = qnNew();

@@ -189,12 +189,12 @@ TEST_F(RecursiveDivision, LargeRandomOperandsMatchGmp) {
 #else
   const std::uint32_t maxDivisor = 6000;
 #endif
-  for (std::uint32_t cutoff : {mpDivideBaseCutoff, 9u}) {
+  for (std::uint32_t cutoff : {mpCutoffs().mpDivideBaseCutoff, 9u}) {
     testing_support::setDivisionCutoffs(cutoff);
     // The second pass with shared root tables of 64 points: most of the
     // division's transforms build their own beside them.
     if (cutoff == 9)
-      mpNttSharedRootsPoints = 64;
+      mpCutoffs().mpNttSharedRootsPoints = 64;
     for (std::uint32_t i = 0; i < 12 * testScale(); ++i) {
       std::uint32_t vDigits = 1 + rng() % maxDivisor;
       std::uint32_t uDigits = vDigits + rng() % (2 * maxDivisor);
@@ -211,7 +211,7 @@ TEST_F(RecursiveDivision, LargeRandomOperandsMatchGmp) {
 TEST_F(RecursiveDivision, QnDivideResultsDoNotDependOnTheCutoff) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(14);
-  const std::uint32_t defaultCutoff = mpDivideBaseCutoff;
+  const std::uint32_t defaultCutoff = mpCutoffs().mpDivideBaseCutoff;
   for (std::uint32_t i = 0; i < 60 * testScale(); ++i) {
     std::uint32_t vCount = rng() % 90;
     std::uint32_t uCount = rng() % 200;

@@ -18,6 +18,7 @@
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
+#include "tests/support/ladder.h"
 #include "tests/support/products.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tunable_guard.h"
@@ -27,44 +28,25 @@ namespace {
 using testing_support::gmpProduct;
 using testing_support::guardDigit;
 using testing_support::guarded;
+using testing_support::LadderCutoffs;
+using testing_support::ladders;
 using testing_support::makeRng;
+using testing_support::never;
 using testing_support::product;
 using testing_support::randomDigits;
 using testing_support::schoolbook;
+using testing_support::setLadder;
 using testing_support::square;
 
-const std::uint32_t never = 0xffffffffu;
-
-// The Karatsuba cutoffs serve both base cases: mpMultiply, and the product
-// on doubles from doubleBase digits on (where lanes on doubles exist); the
-// transform's serve every build.
-struct Cutoffs {
-  const char *name;
-  std::uint32_t karatsuba, toom3, ntt, squareKaratsuba, squareToom3, squareNtt, doubleBase;
-};
-
-void setCutoffs(const Cutoffs &c) {
-  mpKaratsubaCutoff = c.karatsuba;
-  mpDoubleKaratsubaCutoff = c.karatsuba;
-  mpDoubleSquareKaratsubaCutoff = c.squareKaratsuba;
-  mpDoubleSchoolbookCutoff = c.doubleBase;
-  mpDoublePiecesCutoff = c.doubleBase;
-  mpSse2DoubleSchoolbookCutoff = c.doubleBase;
-  mpSse2DoubleSquareBaseCutoff = c.doubleBase;
-  mpDoubleSquareCutoff = c.doubleBase + 7;  // the product on doubles below it
-  mpToom3Cutoff = c.toom3;
-  mpNttCutoff = c.ntt;
-  mpSse2NttCutoff = c.ntt;
-  mpSquareKaratsubaCutoff = c.squareKaratsuba;
-  mpSquareToom3Cutoff = c.squareToom3;
-  mpSquareNttCutoff = c.squareNtt;
-  mpSse2SquareNttCutoff = c.squareNtt;
-  // The long-by-short methods off, so each ladder reaches the rungs it
-  // names in every build (LongByShortMethodsMatchGmpAcrossTheirCutoffs
-  // takes them).
-  mpRowsCutoff = never;
-  mpRowsPassesCutoff = 0;
-  mpNttPiecesRatio = never;
+// The ladder alone: the long-by-short methods off, so that each ladder
+// reaches the rungs it names in every build
+// (LongByShortMethodsMatchGmpAcrossTheirCutoffs takes them).
+void setLadderAlone(const LadderCutoffs &ladder) {
+  setLadder(ladder);
+  MpCutoffs &c = mpCutoffs();
+  c.mpRowsCutoff = never;
+  c.mpRowsPassesCutoff = 0;
+  c.mpNttPiecesRatio = never;
 }
 
 // Every test may lower the cutoffs; the guard puts the shipped ones back.
@@ -72,26 +54,12 @@ class ProductLadder : public ::testing::Test {
  protected:
   testing_support::TunableGuard guard;
 };
-// Each method in turn carries the ladder from just above the one below it,
-// with its cutoff low enough that sizes from below it to several times above
-// it (and the recursion through it) are cheap to check by schoolbook.
-const Cutoffs ladders[] = {
-    {"Karatsuba", 6, never, never, 6, never, never, never},
-    {"Karatsuba from 2", 2, never, never, 2, never, never, never},
-    {"Toom-3", 4, 12, never, 4, 12, never, never},
-    {"Toom-3 from its minimum", 2, 5, never, 2, 5, never, never},
-    {"NTT", 4, 10, 24, 4, 10, 24, 2},
-    {"NTT from 2", 2, 5, 2, 2, 5, 2, 2},
-    {"Karatsuba over doubles", 6, never, never, 6, never, never, 2},
-    {"doubles to 100 digits", 100, never, never, 100, never, never, 2},
-};
-
 TEST_F(ProductLadder, EveryMethodMatchesSchoolbookAcrossItsCutoff) {
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(1);
-  for (const Cutoffs &ladder : ladders) {
+  for (const LadderCutoffs &ladder : ladders) {
     SCOPED_TRACE(ladder.name);
-    setCutoffs(ladder);
+    setLadderAlone(ladder);
     for (std::uint32_t n = 1; n <= 150; n += (n < 80 ? 1 : 7)) {
       SCOPED_TRACE("n = " + std::to_string(n));
       std::vector<Digit> u = randomDigits(rng, n);
@@ -107,13 +75,47 @@ TEST_F(ProductLadder, EveryMethodMatchesSchoolbookAcrossItsCutoff) {
   }
 }
 
+// The table of cutoffs of the lane build that runs (the widest here, or the
+// one a build with PERMULEX_LANES allows: presets test-sse2 and
+// test-portable), as shipped: the chooser takes that table's ladder (the
+// product on doubles from 8 digits with SSE2 and 2 with AVX2, none without
+// lanes; the transform from 720 digits with SSE2 and 110 otherwise), and
+// the products across its rungs match the schoolbook.
+TEST_F(ProductLadder, TheRunningBuildClimbsItsOwnTable) {
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(11);
+  const MpLanes lanes = mpBestLanes();
+  const MpCutoffs &c = mpCutoffs();
+  EXPECT_EQ(&c, &mpCutoffsFor(lanes));
+  const bool doubles = lanes != mpLanesPortable;
+  EXPECT_EQ(mpChooseProduct(10, 10, false),
+            doubles ? mpProductDoubleSchoolbook : mpProductSchoolbook);
+  EXPECT_EQ(mpChooseProduct(7, 7, false),
+            lanes == mpLanesAvx2 ? mpProductDoubleSchoolbook : mpProductSchoolbook);
+  EXPECT_EQ(mpChooseProduct(10, 10, true),
+            lanes == mpLanesAvx2 ? mpProductDoubleSchoolbook : mpProductSquareSchoolbook);
+  EXPECT_EQ(mpChooseProduct(500, 500, false), lanes == mpLanesSse2 ? mpProductToom3 : mpProductNtt);
+  EXPECT_EQ(mpChooseProduct(700, 700, true),
+            lanes == mpLanesSse2 ? mpProductSquareToom3 : mpProductSquareNtt);
+  EXPECT_EQ(mpChooseProduct(1000, 6, false),
+            lanes == mpLanesAvx2 ? mpProductDoubleRows : mpProductRectangular);
+  for (std::uint32_t n : {2u, 7u, 8u, 13u, 14u, 40u, 41u, 223u, 224u, 256u, 257u, 719u, 720u}) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    std::vector<Digit> u = randomDigits(rng, n), v = randomDigits(rng, n);
+    EXPECT_EQ(product(u, v), schoolbook(u, v));
+    EXPECT_EQ(square(u), schoolbook(u, u));
+    std::vector<Digit> s = randomDigits(rng, 2 + rng() % 6);
+    EXPECT_EQ(product(u, s), schoolbook(u, s));
+  }
+}
+
 TEST_F(ProductLadder, ProductsAboveTheSplitLimitAreSplitFirst) {
   // Above mpNttSplitDigits the transform is reached only through Karatsuba
   // halves and unbalanced pieces.
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(5);
-  setCutoffs({"split", 4, 10, 8, 4, 10, 8, 2});
-  mpNttSplitDigits = 64;
+  setLadderAlone({"split", 4, 10, 8, 4, 10, 8, 2});
+  mpCutoffs().mpNttSplitDigits = 64;
   for (std::uint32_t n = 20; n <= 200; n += 9) {
     SCOPED_TRACE("n = " + std::to_string(n));
     std::vector<Digit> u = randomDigits(rng, n);
@@ -129,9 +131,9 @@ TEST_F(ProductLadder, ExtremeOperandsAtEveryLevel) {
   // All ones makes every intermediate of the interpolations and every
   // transform coefficient as large as it can be; single set bits at the
   // ends check the placement of the pieces.
-  for (const Cutoffs &ladder : ladders) {
+  for (const LadderCutoffs &ladder : ladders) {
     SCOPED_TRACE(ladder.name);
-    setCutoffs(ladder);
+    setLadderAlone(ladder);
     for (std::uint32_t n : {2u, 5u, 7u, 13u, 31u, 64u, 97u}) {
       SCOPED_TRACE("n = " + std::to_string(n));
       std::vector<Digit> ones(n, 0xffffffffu);
@@ -152,7 +154,7 @@ TEST_F(ProductLadder, MethodsCalledDirectly) {
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(2);
   // Small inner cutoffs so that the halves and points recurse as well.
-  setCutoffs({"inner", 4, 12, 40, 4, 12, 40, 2});
+  setLadderAlone({"inner", 4, 12, 40, 4, 12, 40, 2});
   for (std::uint32_t n = 2; n <= 90; ++n) {
     SCOPED_TRACE("n = " + std::to_string(n));
     std::vector<Digit> u = randomDigits(rng, n);
@@ -295,7 +297,7 @@ std::vector<Digit> leanProduct(const std::vector<Digit> &u, const std::vector<Di
 TEST_F(ProductLadder, LeanProductMatchesGmp) {
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(11);
-  setCutoffs({"NTT from 2", 2, 5, 2, 2, 5, 2, 2});
+  setLadderAlone({"NTT from 2", 2, 5, 2, 2, 5, 2, 2});
   for (std::uint32_t n = 6; n <= 3072; n *= 2) {
     for (std::uint32_t total : {n + 3, n + 4, n + 5, n + n / 3, 2 * n - 1, 2 * n + 3}) {
       for (std::uint32_t ud : {total / 2, total - total / 3, n}) {
@@ -327,9 +329,9 @@ TEST_F(ProductLadder, LeanProductMatchesGmp) {
 TEST_F(ProductLadder, WrappedProductsMatchGmp) {
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(12);
-  setCutoffs({"NTT from 2", 2, 5, 2, 2, 5, 2, 2});
+  setLadderAlone({"NTT from 2", 2, 5, 2, 2, 5, 2, 2});
   for (std::uint32_t ratio : {1u, 8u}) {
-    mpNttWrapRatio = ratio;
+    mpCutoffs().mpNttWrapRatio = ratio;
     SCOPED_TRACE("ratio " + std::to_string(ratio));
     for (std::uint32_t n = 16; n <= 12288; n = (n % 3 == 0 ? n / 3 * 4 : n / 2 * 3)) {
       const std::uint32_t most = n + n / ratio;
@@ -477,7 +479,7 @@ TEST(ProductLadderDeathTest, ScratchBeyondA32BitCountIsFatal) {
 TEST_F(ProductLadder, QnMultiplyKeepsItsResultCounts) {
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(4);
-  setCutoffs({"low", 4, 10, 24, 4, 10, 24, 2});
+  setLadderAlone({"low", 4, 10, 24, 4, 10, 24, 2});
   QnInt *u = qnNew();
   QnInt *v = qnNew();
   QnInt *w = qnNew();
@@ -530,7 +532,8 @@ TEST_F(ProductLadder, LongByShortMethodsMatchGmpAcrossTheirCutoffs) {
     std::uint32_t rows, passes, ratio;
   };
   const Setting settings[] = {
-      {"as shipped", mpRowsCutoff, mpRowsPassesCutoff, mpNttPiecesRatio},
+      {"as shipped", mpCutoffs().mpRowsCutoff, mpCutoffs().mpRowsPassesCutoff,
+       mpCutoffs().mpNttPiecesRatio},
       {"rows from 2, passes to 40, pieces from ratio 1", 2, 40, 1},
       {"rows from 300, passes to 17, pieces never", 300, 17, never},
       {"no passes, pieces from ratio 2", 17, 0, 2},
@@ -539,9 +542,9 @@ TEST_F(ProductLadder, LongByShortMethodsMatchGmpAcrossTheirCutoffs) {
   const std::uint32_t longSizes[] = {16, 17, 256, 257, 1000, 4500, 9000};
   for (const Setting &setting : settings) {
     SCOPED_TRACE(setting.name);
-    mpRowsCutoff = setting.rows;
-    mpRowsPassesCutoff = setting.passes;
-    mpNttPiecesRatio = setting.ratio;
+    mpCutoffs().mpRowsCutoff = setting.rows;
+    mpCutoffs().mpRowsPassesCutoff = setting.passes;
+    mpCutoffs().mpNttPiecesRatio = setting.ratio;
     for (std::uint32_t m : shortSizes) {
       for (std::uint32_t n : longSizes) {
         if (n < m)
@@ -554,8 +557,8 @@ TEST_F(ProductLadder, LongByShortMethodsMatchGmpAcrossTheirCutoffs) {
     }
   }
   // All ones: the largest column sums of the rows and of the transform.
-  mpRowsCutoff = 2;
-  mpNttPiecesRatio = 1;
+  mpCutoffs().mpRowsCutoff = 2;
+  mpCutoffs().mpNttPiecesRatio = 1;
   for (std::uint32_t m : {3u, 14u, 15u, 60u, 700u}) {
     std::vector<Digit> ones(9000, 0xffffffffu), onesV(m, 0xffffffffu);
     EXPECT_EQ(product(ones, onesV), gmpProduct(ones, onesV)) << m;

@@ -157,9 +157,9 @@ TEST_F(TransformProduct, EveryTransformLengthInEveryBuildMatchesGmp) {
   // Made for products eight times as long, the tables hold the roots of
   // the longest length (2c + 1 digits, c = 3 largest / 2 + 1) and more.
   const std::uint32_t most = 8 * (3 * largest + 3);
-  mpNttSharedRootsPoints = largest;
+  mpCutoffs().mpNttSharedRootsPoints = largest;
   mpNttTablesMake(&shared, most);
-  mpNttSharedRootsPoints = 64;
+  mpCutoffs().mpNttSharedRootsPoints = 64;
   mpNttTablesMake(&capped, most);
   ASSERT_EQ(shared.m, largest);
   ASSERT_EQ(capped.m, 64u);

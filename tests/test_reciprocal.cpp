@@ -39,7 +39,7 @@ class Reciprocal : public ::testing::Test {
 TEST_F(Reciprocal, ReciprocalsAndBarrettDivisionMatchGmp) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(15);
-  for (std::uint32_t cutoff : {1u, 2u, 5u, mpDivideBaseCutoff}) {
+  for (std::uint32_t cutoff : {1u, 2u, 5u, mpCutoffs().mpDivideBaseCutoff}) {
     testing_support::setDivisionCutoffs(cutoff);
     for (std::uint32_t n = 1; n <= 12 * cutoff + 20; n += 1 + n / 8) {
       for (int shape = 0; shape < 4; ++shape) {

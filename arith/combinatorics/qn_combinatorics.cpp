@@ -11,7 +11,7 @@
 // factors (factorialByTable) and the binomial's steps packed into Digits
 // (binomialBySteps), for large ones those of qn_combinatorics_methods.cpp
 // (the prime swing, products of prime powers, product trees); the cutoffs
-// are in arith/tune/qn_combinatorics_tune.h. The reference paths stay for
+// are in arith/tune/mp_tune.h. The reference paths stay for
 // the tests.
 //
 // Every work object is made here with qnNew and released (wiped) with qnFree
@@ -38,9 +38,10 @@ bool hasSmallValue(const QnInt *x, Digit c) {
 // (ratio <= n / k < 2^16 when k >= 2^16, ratio <= k < 2^16 otherwise). Scale 0 takes it
 // always.
 bool primesFitPermutations(std::uint32_t ratio, std::uint32_t k) {
-  if (permutationsPrimesScale == 0)
+  if (mpCutoffs().permutationsPrimesScale == 0)
     return true;
-  return ratio <= k && permutationsPrimesScale < 65536u && ratio * permutationsPrimesScale <= k;
+  return ratio <= k && mpCutoffs().permutationsPrimesScale < 65536u &&
+         ratio * mpCutoffs().permutationsPrimesScale <= k;
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ void productRange(QnInt *result, QnInt *n, QnInt *m) {
 
 int qnFactorial(QnInt *result, std::uint32_t n) {
   // Large n: the odd part by the prime swing, same value and count.
-  if (n >= factorialSwingCutoff) {
+  if (n >= mpCutoffs().factorialSwingCutoff) {
     factorialBySwing(result, n);
     return 0;
   }
@@ -101,9 +102,10 @@ int qnBinomial(QnInt *result, std::uint32_t n, std::uint32_t k) {
   // would cost more than the product, an exact quotient of two product
   // trees; same value and count.
   const std::uint32_t smaller = k > n - k ? n - k : k;
-  if (smaller >= binomialFastCutoff && smaller != 0) {
+  if (smaller >= mpCutoffs().binomialFastCutoff && smaller != 0) {
     const std::uint32_t ratio = n / smaller;
-    if ((n <= binomialSieveLimit || ratio <= binomialWideRatio) && ratio <= binomialPrimesRatio) {
+    if ((n <= mpCutoffs().binomialSieveLimit || ratio <= mpCutoffs().binomialWideRatio) &&
+        ratio <= mpCutoffs().binomialPrimesRatio) {
       binomialByPrimes(result, n, k);
     } else {
       binomialByQuotient(result, n, k);
@@ -142,8 +144,8 @@ int qnPermutations(QnInt *result, std::uint32_t n, std::uint32_t k) {
   // would cost more than the product, a balanced product tree of the
   // factors; same value and count.
   const std::uint32_t steps = k;
-  if (steps >= permutationsTreeCutoff && steps != 0) {
-    if (n <= permutationsSieveLimit && primesFitPermutations(n / steps, steps)) {
+  if (steps >= mpCutoffs().permutationsTreeCutoff && steps != 0) {
+    if (n <= mpCutoffs().permutationsSieveLimit && primesFitPermutations(n / steps, steps)) {
       permutationsByPrimes(result, n, k);
     } else {
       permutationsByTree(result, n, k);

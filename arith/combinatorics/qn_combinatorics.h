@@ -8,7 +8,7 @@
 #define PERMULEX_ARITH_COMBINATORICS_QN_COMBINATORICS_H
 
 #include "arith/object/qn.h"
-#include "arith/tune/qn_combinatorics_tune.h"
+#include "arith/tune/mp_tune.h"
 
 // result = (m+1) * (m+2) * ... * n, 1 when n = m. Requires n >= m and a
 // result distinct from n and m.
@@ -27,8 +27,8 @@ void binomialByRunningProduct(QnInt *result, std::uint32_t n, std::uint32_t s);
 // ---------------------------------------------------------------------------
 
 // The cutoffs of qnFactorial, qnPermutations and qnBinomial are listed in
-// arith/tune/qn_combinatorics_tune.h (how each was measured:
-// qn_combinatorics_methods.cpp).
+// arith/tune/mp_tune.h with the others (how each was measured:
+// bench/results/2027-01-01-tuning-history.md).
 
 // result = C(n, s) for s <= n - s (s = min(k, n - k) of C(n, k)) by s steps
 // of the running product packed into fewer: the value times as many of the

@@ -46,42 +46,8 @@
 #include "arith/combinatorics/qn_combinatorics.h"
 #include "arith/digits/mp_internal.h"
 
-// The cutoffs (arith/tune/qn_combinatorics_tune.h; taskset -c 1
-// build/calibrate/bench/calibrate <name> measures each again, after
-// cmake --workflow --preset calibrate). permutationsTreeCutoff and
-// binomialFastCutoff count steps of the running product: k for
-// permutations, the smaller s of k and n - k for binomials. Found by timing
-// the running products against the fast paths (best of several runs) for
-// n = 10^4, 10^6 and 2*10^9 and k = 8, 16, ..., 4096: the tree and the
-// quotient won from k = 8 on at every n (the running product makes and
-// wipes an object per step); the cutoffs keep the running products for the
-// smallest k. The binomial's running product is now binomialBySteps (its
-// steps packed into Digits, no object per step): calibrate
-// binomialFastCutoff at n = 10^6 puts it ahead to s = 9 and level at 10.
-// binomialSieveLimit: the largest n whose primes are sieved (the sieve
-// holds n/16 bytes).
-// binomialPrimesRatio, in n / s: the sieve costs about n operations whatever
-// s is, the quotient path's division grows with s: timing both for
-// n = 10^3 .. 10^7 and s = 8 .. n/2 put the crossing at n/s between 200
-// (n = 10^5) and 1200 (n = 10^7); 400 is within 15% of the better path
-// across it.
-// permutationsPrimesScale, in k^2 / n: the sieve and the layers cost about
-// n operations whatever k is, the tree of the factors grows with k. Timing
-// both (BM_permutationsTree, BM_permutationsPrimes) for n = 10^3 .. 10^7
-// and n/k = 2 .. 1024 put the crossing at k of about 330 (n = 10^3), 830
-// (10^4), 3300 (10^5) and 10^4 (10^6), k^2 / n between 70 and 120; the
-// calibration program, at n = 32 k, puts it near 200. 128 lies between;
-// near the crossing the two paths are within 25 % of each other, and at
-// n/k = 2 the primes are 1.2 (n = 10^3) to 2.8 (n = 10^7) times faster.
-// factorialSwingCutoff, in n: below it the table and its running product
-// (factorialByTable), above it the swing. Timing both (calibrate
-// factorialSwingCutoff, taskset -c 5, AMD EPYC) for n = 2 .. 2000: the
-// table 0.012-0.015 us up to 98 against 0.47-1.1 us for the swing (its
-// sieve, leaves and tree for a value of a few digits), the running product
-// ahead to 166 (its steps cost the length of the value each), level at
-// 189, the swing ahead from 216 (0.85 there, 0.1 of the running product's
-// time at 1800). The range product (four objects per node, 3 to 25 times
-// the swing's time) stays as the reference.
+// The cutoffs: arith/tune/mp_tune.h; how each was measured, with the
+// figures: bench/results/2027-01-01-tuning-history.md.
 
 namespace {
 
@@ -352,7 +318,7 @@ void productOfLeaves(Number *out, LeafList *list, const MpNttTables *tables) {
       Digit *w = target + offset[i];
       // The top product, the largest, by the lean product from
       // factorialLeanDigits on: about half the transform's memory.
-      if (nodes == 2 && digits >= factorialLeanDigits)
+      if (nodes == 2 && digits >= mpCutoffs().factorialLeanDigits)
         mpProductLean(w, low, used[i], high, used[i + 1], tables);
       else if (used[i] >= used[i + 1])
         mpProductWithTables(w, low, used[i], high, used[i + 1], tables);
@@ -490,11 +456,12 @@ void multiplyLean(Number *w, const Number *u, const Number *v, const MpNttTables
 // first; beyond the limit the split square was as fast or faster.
 void squareTimes(Number *x, Number *s, const MpNttTables *tables) {
   Number product;
-  if (s->count <= mpNttSplitDigits && x->count <= (mpNttSplitDigits - s->count) / 2) {
+  if (s->count <= mpCutoffs().mpNttSplitDigits &&
+      x->count <= (mpCutoffs().mpNttSplitDigits - s->count) / 2) {
     Number inner;
     multiplyNumbers(&inner, x, s, tables);
     freeNumber(s);
-    if (inner.count + x->count >= factorialLeanDigits)
+    if (inner.count + x->count >= mpCutoffs().factorialLeanDigits)
       multiplyLean(&product, &inner, x, tables);
     else
       multiplyNumbers(&product, &inner, x, tables);

@@ -192,11 +192,12 @@ std::uint32_t mpToDecimalTextBytes(const Digit *a, std::uint32_t ndigits, char *
 // counts and end positions.
 
 MpDecimalMethod mpChooseWriting(std::uint32_t significant) {
-  return significant >= mpToDecimalRecursiveCutoff ? mpDecimalRecursive : mpDecimalBytes;
+  return significant >= mpCutoffs().mpToDecimalRecursiveCutoff ? mpDecimalRecursive
+                                                               : mpDecimalBytes;
 }
 
 MpDecimalMethod mpChooseReading(std::uint32_t chars) {
-  return chars >= mpFromDecimalRecursiveCutoff ? mpDecimalRecursive : mpDecimalBytes;
+  return chars >= mpCutoffs().mpFromDecimalRecursiveCutoff ? mpDecimalRecursive : mpDecimalBytes;
 }
 
 std::uint32_t mpFromDecimalText(Digit *a, std::uint32_t ndigits, const char *text,

@@ -122,7 +122,8 @@ const std::uint32_t kShortRunDigits = 256;
 // The longest leaf of the large reader: mpFromDecimalLeafChars, within what
 // the tables read.
 std::uint32_t leafChars() {
-  return mpFromDecimalLeafChars < kTableRunChars ? mpFromDecimalLeafChars : kTableRunChars;
+  return mpCutoffs().mpFromDecimalLeafChars < kTableRunChars ? mpCutoffs().mpFromDecimalLeafChars
+                                                             : kTableRunChars;
 }
 
 // Digits allocated for the value of `count` decimal characters: such a value
@@ -148,8 +149,8 @@ std::uint32_t productByPower(Digit *x, const Digit *high, std::uint32_t highUsed
   std::uint32_t e = kChunkChars << k;
   Digit *at = x + e / 32;
   bool often = (kChunkChars << (k + 3)) <= table->readChars;
-  if (!often || highUsed > n || highUsed < mpFromDecimalJoinCutoff || n + mo > mpNttSplitDigits ||
-      n + mo > mpNttMaxDigits) {
+  if (!often || highUsed > n || highUsed < mpCutoffs().mpFromDecimalJoinCutoff ||
+      n + mo > mpCutoffs().mpNttSplitDigits || n + mo > mpNttMaxDigits) {
     mpProductWithTables(at, high, highUsed, table->odd[k], mo, &table->ntt);
   } else {
     MpNttPrepared *prepared = &table->prepared[k];

@@ -36,16 +36,8 @@
 #include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
 
-// The cutoffs (mp_tune.h), measured on this kind of machine with a timing
-// program that converts random values of each size by both paths (-O3,
-// one core; taskset -c 1 build/calibrate/bench/calibrate <name> measures
-// each again, after cmake --workflow --preset calibrate):
-//  - writing: the byte-string path takes 0.21, 0.46, 0.83, 1.37 us for 1 to
-//    4 digits, this one 0.49, 0.57, 0.75, 0.82 us; from 3 digits on this
-//    one is faster, and 5 times faster at 16 digits.
-//  - leaves: writing values of 47,000 and 300,000 digits with leaves of
-//    4 to 64 digits; 32 (nodes below P(6), about 30 digits) was at or near
-//    the best for both. The costs are flat within 15% over the range.
+// The cutoffs: arith/tune/mp_tune.h; how each was measured, with the
+// figures: bench/results/2027-01-01-tuning-history.md.
 using namespace conv;
 
 namespace {
@@ -119,7 +111,7 @@ const std::uint32_t kLeafCopyDigits = 64;
 // subtree's root can be formed from one (startFraction: p <= n + 2g).
 void planTree(PowerTable *table) {
   std::uint32_t leaf = 0;
-  while (leaf + 1 < table->levels && table->length[leaf + 1] <= mpToDecimalLeafDigits)
+  while (leaf + 1 < table->levels && table->length[leaf + 1] <= mpCutoffs().mpToDecimalLeafDigits)
     ++leaf;
   table->leafLevel = leaf;
   std::uint32_t chunks = 1u << leaf;
@@ -178,7 +170,7 @@ void splitExact(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t 
     writeTableFixed(out, x, used, level, table->tableScratch);
     return;
   }
-  if (used <= mpToDecimalLeafDigits) {
+  if (used <= mpCutoffs().mpToDecimalLeafDigits) {
     writeLeafFixed(out, x, used, 1u << level);
     return;
   }
@@ -353,8 +345,9 @@ void scaledNode(const ScaledTree *tree, char *out, Digit *f, std::uint32_t k) {
   std::uint32_t bit = (32 * s - e) % 32;
   std::uint32_t full = ud + mo;
   std::uint32_t least = ud + 1 > full - lo + 1 ? ud + 1 : full - lo + 1;
-  std::uint32_t t = table->length[k - 1] >= mpToDecimalWrapCutoff ? mpNttCyclicLength(least) : 0;
-  bool cyclic = t != 0 && t < full && t <= mpNttSplitDigits;
+  std::uint32_t t =
+      table->length[k - 1] >= mpCutoffs().mpToDecimalWrapCutoff ? mpNttCyclicLength(least) : 0;
+  bool cyclic = t != 0 && t < full && t <= mpCutoffs().mpNttSplitDigits;
   std::uint32_t productDigits = cyclic ? t + 4 : full;
   Digit *product = mpAlloc(productDigits);
   // A level with four nodes or more of the subtree multiplies by the
@@ -425,8 +418,8 @@ void writeFixed(char *out, const Digit *x, std::uint32_t ndigits, std::uint32_t 
   // making it (a square and a Newton step at the largest size, and the
   // fraction's product twice as long), and keeps the largest products,
   // and so the memory, half as long.
-  if (level <= table->leafLevel || used <= mpToDecimalLeafDigits ||
-      used < mpToDecimalScaledCutoff || table->scaled[level] == nullptr) {
+  if (level <= table->leafLevel || used <= mpCutoffs().mpToDecimalLeafDigits ||
+      used < mpCutoffs().mpToDecimalScaledCutoff || table->scaled[level] == nullptr) {
     splitExact(out, x, used, level, table);  // a leaf, or one exact split
     return;
   }

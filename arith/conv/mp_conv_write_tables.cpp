@@ -295,10 +295,13 @@ std::uint32_t writeShortValue(char *out, const Digit *x, std::uint32_t used) {
 
 // The leaf levels (mp_tune.h), within what the leaves handle.
 std::uint32_t tableLeafLevel() {
-  return mpToDecimalTableLeafLevel < kLeafMaxLevel ? mpToDecimalTableLeafLevel : kLeafMaxLevel;
+  return mpCutoffs().mpToDecimalTableLeafLevel < kLeafMaxLevel
+             ? mpCutoffs().mpToDecimalTableLeafLevel
+             : kLeafMaxLevel;
 }
 std::uint32_t topLeafLevel() {
-  return mpToDecimalTopLeafLevel < kLeafMaxLevel ? mpToDecimalTopLeafLevel : kLeafMaxLevel;
+  return mpCutoffs().mpToDecimalTopLeafLevel < kLeafMaxLevel ? mpCutoffs().mpToDecimalTopLeafLevel
+                                                             : kLeafMaxLevel;
 }
 
 // Writes x < P(k) (used significant digits) as exactly 9 * 2^k characters:
@@ -331,7 +334,7 @@ std::uint32_t writeTableValue(char *out, const Digit *x, std::uint32_t used, Dig
   assert(used != 0 && used <= kTableValueDigits);
   if (used == 1 && x[0] < kChunkBase)
     return writeChunkTop(out, x[0]);
-  if (used <= mpToDecimalShortDigits && used <= kShortValueDigits)
+  if (used <= mpCutoffs().mpToDecimalShortDigits && used <= kShortValueDigits)
     return writeShortValue(out, x, used);
   // A value below P(k) for a k up to kTopLeafLevel is one leaf of 2^k
   // chunks (the least such k: fewer than half of them are leading zeros).

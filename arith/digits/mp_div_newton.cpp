@@ -262,7 +262,7 @@ int mpDivideNewton(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, co
   nd.xPrepared.store = nullptr;
   nd.dPrepared.store = nullptr;
   if (blocks >= kNewtonPreparedBlocks) {
-    if (takesTransform(b + 1, nd.xDigits) && b + 1 + nd.xDigits <= mpNttSplitDigits)
+    if (takesTransform(b + 1, nd.xDigits) && b + 1 + nd.xDigits <= mpCutoffs().mpNttSplitDigits)
       mpNttPrepare(&nd.xPrepared, mpNttProductPoints(b + 1, nd.xDigits), nd.x, nd.xDigits, &tables);
     if (residue != 0)
       mpNttPrepare(&nd.dPrepared, residue / 2, d, n, &tables);

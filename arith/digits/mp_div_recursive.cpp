@@ -30,18 +30,13 @@
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
 
-// The base cutoff (mp_tune.h). Measured with a timing program on this kind
-// of machine (-O3, one core), dividing random 2n-digit by n-digit values
-// with base cutoffs of 16 to 96: with 24 the recursive division takes 0.99,
-// 0.86, 0.83, 0.58, 0.41 and 0.20 of mpDivide's time at n = 40, 60, 100,
-// 200, 500 and 2000, at or near the best of all cutoffs tried at every size
-// (mpDivideBaseCutoff; calibrate mpDivideBaseCutoff). mpChooseDivision
-// (mp_division.cpp) says where this division is taken.
+// The cutoffs: arith/tune/mp_tune.h; how each was measured, with the
+// figures: bench/results/2027-01-01-tuning-history.md.
 namespace {
 
 // mpDivideBaseCutoff, with values below 1 taken as 1.
 std::uint32_t baseCutoff() {
-  return mpDivideBaseCutoff != 0 ? mpDivideBaseCutoff : 1;
+  return mpCutoffs().mpDivideBaseCutoff != 0 ? mpCutoffs().mpDivideBaseCutoff : 1;
 }
 
 void divideTwoByOne(Digit *q, Digit *r, const Digit *a, Digit *b, std::uint32_t n, Digit *scratch,

@@ -15,11 +15,12 @@
 // above it, the recursive division and from mpDivideNewtonCutoff digits of
 // divisor on Newton's.
 MpDivideMethod mpChooseDivision(std::uint32_t dividendDigits, std::uint32_t divisorDigits) {
-  if (divisorDigits < mpDivideRecursiveCutoff || dividendDigits < divisorDigits ||
-      dividendDigits - divisorDigits < mpDivideRecursiveCutoff) {
+  const MpCutoffs &c = mpCutoffs();
+  if (divisorDigits < c.mpDivideRecursiveCutoff || dividendDigits < divisorDigits ||
+      dividendDigits - divisorDigits < c.mpDivideRecursiveCutoff) {
     return mpDivisionKnuth;
   }
-  if (divisorDigits >= mpDivideNewtonCutoff)
+  if (divisorDigits >= c.mpDivideNewtonCutoff)
     return mpDivisionNewton;
   return mpDivisionRecursive;
 }

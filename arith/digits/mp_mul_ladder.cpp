@@ -25,66 +25,8 @@
 #include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
 
-// The cutoffs (mp_tune.h). Unit: digits of the shorter operand (of the
-// operand, for squares). Measured one rung at a time on random operands,
-// as bench/calibrate.cpp does (taskset -c 1 build/calibrate/bench/calibrate
-// <name>, after cmake --workflow --preset calibrate): at each size n it times
-// mpProduct with the rung's cutoff above n (the lower method at the top)
-// against the cutoff set to n (one step of the upper method, the parts
-// below it by the lower rungs). The cutoff is the size from which the upper
-// method won at almost every size; the transform's cost goes in steps with
-// its length (2^k or 3*2^k), so its crossing is the point from which it wins
-// on the steps too. Measured on the development machine (AMD EPYC, g++ 12
-// -O2):
-//   Karatsuba over schoolbook      from 16 digits  (squares from 40)
-//   Toom-3 over Karatsuba          from 100 digits (squares from 125)
-//   transform over Toom-3          from 110 digits (squares from 125)
-// The transform's crossing was 700 digits while its loops were scalar and
-// fell to 200, then 110, as they moved into lanes; Toom-3 now covers only a
-// narrow band (and the halves of products above mpNttSplitDigits).
-// With four FMA lanes the base case is the product on doubles (mp_mul.cpp),
-// measured the same way (taskset -c 3, AMD EPYC, g++ 12 -O3):
-//   doubles over mpMultiply        from 2 digits of v for u of at most
-//     256 digits (after the kernel for operands of up to 16 digits,
-//     mp_mul_doubles_short.inc: 0.27-0.92 of mpMultiply's rows over u of 2 to 256
-//     digits by v of 2 to 5); a longer u by a v of 2 to 5 digits would be
-//     cut into pieces of v's length, which took 5.2 / 2.6 / 1.6 / 1.1
-//     times as long as mpMultiply's rows (u of 257 to 4000 digits), so
-//     those keep the rows below mpDoublePiecesCutoff (6)
-//   the square on doubles over the schoolbook square from 2 digits too
-//     (0.58-0.65 of its time at 2 to 4 digits; calibrate
-//     mpDoubleSchoolbookCutoff times squares as products)
-//   the square on doubles over the product on doubles from 28 digits
-//     (mpDoubleSquareCutoff 41 serves both builds, below)
-//   the transform over doubles     from 224 digits (squares: the square on
-//     doubles ahead to 256): Karatsuba over doubles lost below 189 digits
-//     (by 20 % at 128) and was level from there to 256.
-// The square's two measured again (taskset -c 6) after the kernels for
-// short operands and the squares in runs of 32 digits.
-// Where SSE2 is the best build (x86 without AVX2 and FMA), measured on the
-// same machine with mpBestLanes forced to SSE2 (taskset -c 8 and 9):
-//   doubles over mpMultiply        from 8 digits (twice as fast at 16;
-//                                  mpMultiply 14 to 30 % ahead at 6 and 7)
-//   the square on doubles over the product on doubles from 52 digits
-//   doubles over the schoolbook square from 14 digits (the square 20 to
-//                                  36 % ahead at 6 to 9 digits)
-//   Toom-3 over doubles            from 205 digits (squares: doubles ahead
-//                                  to 256), so the double cutoffs above
-//                                  serve both builds (within 10 to 20 % at
-//                                  their ends)
-//   transform over Toom-3          from 826 digits, products and squares
-//                                  (measured again in the calibrate-sse2
-//                                  build after the sweep and the lazy
-//                                  backward stages): the transform takes
-//                                  about four times as long as with AVX2
-//                                  (mpSse2NttCutoff, mpSse2SquareNttCutoff).
-//
-// mpNttSplitDigits, in udigits + vdigits: larger products take a Karatsuba
-// step (or unbalanced pieces) first, so that one transform never exceeds
-// 2^22 points. Measured at factorial(10^7), whose top product would
-// otherwise need a transform of 3*2^22 points (200 MB): peak memory 239 MB
-// instead of 318 MB, and 18.9 s instead of 19.7 s, since three transforms
-// of a third of the length cost no more than one long transform.
+// The cutoffs: arith/tune/mp_tune.h; how each was measured, with the
+// figures: bench/results/2027-01-01-tuning-history.md.
 namespace {
 
 // The cyclic length n (mpNttCyclicLength(n) == n) for a wrapped product of
@@ -99,11 +41,13 @@ namespace {
 // fewer bits, mpNttLongCyclicLength).
 std::uint32_t wrapLength(std::uint32_t udigits, std::uint32_t vdigits) {
   const std::uint32_t total = udigits + vdigits;
+  const std::uint32_t ratio = mpCutoffs().mpNttWrapRatio;
+  const std::uint32_t most = ratio > 0 ? ratio : 1;
   if (total > mpNttMaxDigits) {
     const std::uint32_t n = mpNttLongCyclicLength(udigits, vdigits, total - 4,
                                                   mpNttProductPoints(udigits, vdigits) - 1);
     const std::uint32_t k = total - n;
-    if (n == 0 || k > vdigits || k > n / (mpNttWrapRatio > 0 ? mpNttWrapRatio : 1))
+    if (n == 0 || k > vdigits || k > n / most)
       return 0;
     return n;
   }
@@ -115,8 +59,7 @@ std::uint32_t wrapLength(std::uint32_t udigits, std::uint32_t vdigits) {
       n = m / 2 * 3;
   }
   const std::uint32_t k = total - n;
-  if (n == 0 || n / 2 >= mpNttProductPoints(udigits, vdigits) || k > vdigits ||
-      k > n / (mpNttWrapRatio > 0 ? mpNttWrapRatio : 1))
+  if (n == 0 || n / 2 >= mpNttProductPoints(udigits, vdigits) || k > vdigits || k > n / most)
     return 0;
   assert(mpNttCyclicLength(n) == n);
   return n;
@@ -124,8 +67,8 @@ std::uint32_t wrapLength(std::uint32_t udigits, std::uint32_t vdigits) {
 
 // Whether u (udigits) by v (vdigits) pays in pieces with v's transform made
 // once: u at least mpNttPiecesRatio times v and longer than two pieces.
-bool nttPiecesPay(std::uint32_t udigits, std::uint32_t vdigits) {
-  return vdigits <= mpNttMaxDigits / 8 && udigits / vdigits >= mpNttPiecesRatio &&
+bool nttPiecesPay(std::uint32_t udigits, std::uint32_t vdigits, const MpCutoffs &c) {
+  return vdigits <= mpNttMaxDigits / 8 && udigits / vdigits >= c.mpNttPiecesRatio &&
          udigits / 2 >= mpNttPieceDigits(vdigits);
 }
 
@@ -134,67 +77,59 @@ bool nttPiecesPay(std::uint32_t udigits, std::uint32_t vdigits) {
 MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bool square) {
   if (vdigits == 0)
     return mpProductZero;
-  // With AVX2 a long u by a short v goes by rows on doubles over the whole
-  // of u, and by a longer v in pieces with v's transform made once.
-  const MpLanes best = mpBestLanes();
-  const bool rows = best == mpLanesAvx2 && !square;
+  // The cutoffs of the lane build that runs. With lanes on doubles (AVX2 or
+  // SSE2) the schoolbook product on doubles is the base case, and the next
+  // rung takes over from it at its own cutoffs; without, the double cutoffs
+  // are never reached. With AVX2 a long u by a short v goes by rows on
+  // doubles over the whole of u, and by a longer v in pieces with v's
+  // transform made once (the other builds' tables never take them).
+  const MpCutoffs &c = mpCutoffs();
   if (vdigits == 1)
-    return rows && udigits >= mpRowsCutoff ? mpProductDoubleRows : mpProductSingleDigit;
-  if (rows) {
-    if (vdigits <= mpRowsMaxDigits && udigits >= mpRowsCutoff)
+    return !square && udigits >= c.mpRowsCutoff ? mpProductDoubleRows : mpProductSingleDigit;
+  if (!square) {
+    if (vdigits <= mpRowsMaxDigits && udigits >= c.mpRowsCutoff)
       return mpProductDoubleRows;
-    if (udigits > mpDoubleProductMaxDigits && vdigits < mpRowsPassesCutoff)
+    if (udigits > mpDoubleProductMaxDigits && vdigits < c.mpRowsPassesCutoff)
       return mpProductDoubleRows;
-    if (udigits > mpDoubleProductMaxDigits && nttPiecesPay(udigits, vdigits))
+    if (udigits > mpDoubleProductMaxDigits && nttPiecesPay(udigits, vdigits, c))
       return mpProductNttPieces;
   }
-  // With lanes on doubles (AVX2 or SSE2) the schoolbook product on doubles
-  // is the base case, and the next rung takes over from it at its own
-  // cutoffs. The base's and the transform's cutoffs depend on the build:
-  // the SSE2 transform takes four times as long as the AVX2 one.
-  const bool lanes = best != mpLanesPortable;
-  const std::uint32_t doubleBase =
-      best == mpLanesSse2 ? mpSse2DoubleSchoolbookCutoff : mpDoubleSchoolbookCutoff;
-  const bool onDoubles = lanes && vdigits >= doubleBase;
-  const std::uint32_t nttCutoff = best == mpLanesSse2 ? mpSse2NttCutoff : mpNttCutoff;
-  const std::uint32_t squareNttCutoff =
-      best == mpLanesSse2 ? mpSse2SquareNttCutoff : mpSquareNttCutoff;
+  const bool onDoubles = vdigits >= c.mpDoubleSchoolbookCutoff;
   // Squares climb the same ladder in the same order as products: the
   // transform is tested before Toom-3, so that each cutoff alone decides
   // where its method starts.
   if (square) {
-    if (udigits < (lanes ? mpDoubleSquareKaratsubaCutoff : mpSquareKaratsubaCutoff)) {
-      if (!onDoubles || udigits > mpDoubleProductMaxDigits ||
-          (best == mpLanesSse2 && udigits < mpSse2DoubleSquareBaseCutoff))
+    if (udigits < c.mpSquareKaratsubaCutoff) {
+      if (!onDoubles || udigits > mpDoubleProductMaxDigits || udigits < c.mpSquareDoubleCutoff)
         return mpProductSquareSchoolbook;
-      return udigits >= mpDoubleSquareCutoff ? mpProductDoubleSquare : mpProductDoubleSchoolbook;
+      return udigits >= c.mpDoubleSquareCutoff ? mpProductDoubleSquare : mpProductDoubleSchoolbook;
     }
-    if (udigits >= squareNttCutoff && udigits <= mpNttSplitDigits / 2)
+    if (udigits >= c.mpSquareNttCutoff && udigits <= c.mpNttSplitDigits / 2)
       return wrapLength(udigits, udigits) != 0 ? mpProductSquareNttWrapped : mpProductSquareNtt;
-    if (udigits < mpSquareToom3Cutoff || udigits < 5)
+    if (udigits < c.mpSquareToom3Cutoff || udigits < 5)
       return mpProductSquareKaratsuba;
-    if (udigits < squareNttCutoff)
+    if (udigits < c.mpSquareNttCutoff)
       return mpProductSquareToom3;
     return mpProductSquareKaratsuba;  // beyond mpNttSplitDigits: halve until it fits
   }
-  if (vdigits < (lanes ? mpDoubleKaratsubaCutoff : mpKaratsubaCutoff)) {
+  if (vdigits < c.mpKaratsubaCutoff) {
     // A longer u is cut into pieces of v's length on doubles, except by
     // a v so short that mpMultiply's rows over the whole of u win.
     if (onDoubles && udigits <= mpDoubleProductMaxDigits)
       return mpProductDoubleSchoolbook;
-    if (onDoubles && vdigits >= mpDoublePiecesCutoff)
+    if (onDoubles && vdigits >= c.mpDoublePiecesCutoff)
       return mpProductUnbalanced;
     return udigits == vdigits ? mpProductSchoolbook : mpProductRectangular;
   }
-  if (vdigits >= nttCutoff && vdigits <= mpNttSplitDigits &&
-      udigits <= mpNttSplitDigits - vdigits) {
+  if (vdigits >= c.mpNttCutoff && vdigits <= c.mpNttSplitDigits &&
+      udigits <= c.mpNttSplitDigits - vdigits) {
     return wrapLength(udigits, vdigits) != 0 ? mpProductNttWrapped : mpProductNtt;
   }
   if (udigits > vdigits)
     return mpProductUnbalanced;
-  if (udigits < mpToom3Cutoff || udigits < 5)
+  if (udigits < c.mpToom3Cutoff || udigits < 5)
     return mpProductKaratsuba;
-  if (udigits < nttCutoff)
+  if (udigits < c.mpNttCutoff)
     return mpProductToom3;
   return mpProductKaratsuba;  // beyond mpNttSplitDigits: halve until it fits
 }

@@ -8,9 +8,8 @@
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
 
-// The cutoff (mp_tune.h): Newton's iteration for a reciprocal starts from
-// one division of up to twice mpDivideRecursiveCutoff digits
-// (mpReciprocalBaseCutoff).
+// The cutoffs: arith/tune/mp_tune.h; how each was measured, with the
+// figures: bench/results/2027-01-01-tuning-history.md.
 
 namespace {
 
@@ -64,7 +63,7 @@ void fixReciprocal(Digit *x, const Digit *v, std::uint32_t n, const MpNttTables 
 // The base case is one exact division, x = floor(R).
 void newtonReciprocal(Digit *x, const Digit *d, std::uint32_t n, const MpNttTables *tables) {
   mpSetZero(x, n + 2);
-  if (n <= mpReciprocalBaseCutoff || n < 4) {
+  if (n <= mpCutoffs().mpReciprocalBaseCutoff || n < 4) {
     Digit *power = mpAlloc(2 * n + 1);
     Digit *quotient = mpAlloc(2 * n + 1);
     Digit *remainder = mpAlloc(2 * n + 1);

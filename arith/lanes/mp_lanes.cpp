@@ -20,11 +20,8 @@ bool mpLanesAvailable(MpLanes lanes) {
   return false;
 }
 
-// Two SSE2 lanes take about half the portable build's time for the same
-// digits (bench_digits, BM_mpNttProductLanes, taskset -c 8,9, AMD EPYC,
-// g++ 12 -O3: 0.58, 0.55 and 0.48 of it at 10^4, 10^5 and 10^6 decimal
-// digits), so they replace it wherever they run; the portable build stays
-// for other processors and as the reference of the tests.
+// The widest build that runs (the SSE2 lanes take about half the portable
+// build's time: bench/results/2027-01-01-tuning-history.md).
 MpLanes mpBestLanes() {
   if (mpLanesAvailable(mpLanesAvx2))
     return mpLanesAvx2;

@@ -505,11 +505,13 @@ void mpNttTablesMake(MpNttTables *tables, std::uint32_t digits) {
   // point), which is the peak of memory. None where mpProduct would take
   // no transform (both operands from the smaller of its cutoffs on) or
   // above the cap.
-  const std::uint32_t least = mpNttCutoff < mpSquareNttCutoff ? mpNttCutoff : mpSquareNttCutoff;
+  const std::uint32_t least = mpCutoffs().mpNttCutoff < mpCutoffs().mpSquareNttCutoff
+                                  ? mpCutoffs().mpNttCutoff
+                                  : mpCutoffs().mpSquareNttCutoff;
   std::uint32_t m = 8;
-  while (2 * m <= tables->points / 8 && 2 * m <= mpNttSharedRootsPoints)
+  while (2 * m <= tables->points / 8 && 2 * m <= mpCutoffs().mpNttSharedRootsPoints)
     m *= 2;
-  if (digits < 2 * least || m > mpNttSharedRootsPoints)
+  if (digits < 2 * least || m > mpCutoffs().mpNttSharedRootsPoints)
     return;
   tables->m = m;
   tables->storeDigits = 2 * ntt::primeCount * (m + m / 2);

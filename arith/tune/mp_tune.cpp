@@ -1,7 +1,9 @@
-// The cutoff variables of the tuning builds (PERMULEX_TUNABLE): one per entry
-// of mp_tune.h, holding the shipped value until a test or the calibration
-// program changes it. The shipped program has none; there the list defines
-// constants in the header and this file is empty.
+// The tables of cutoffs as variables in the tuning builds (PERMULEX_TUNABLE),
+// holding the shipped values until a test or the calibration program changes
+// them. The shipped program has none; there the tables are constants in the
+// header and this file is empty.
 #include "arith/tune/mp_tune.h"
 
-PERMULEX_MP_TUNABLES(PERMULEX_DEFINE_TUNABLE)
+#ifdef PERMULEX_TUNABLE
+MpCutoffTable mpCutoffTables[mpLanesCount] = {mpCutoffsPortable, mpCutoffsSse2, mpCutoffsAvx2};
+#endif

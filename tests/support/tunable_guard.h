@@ -1,15 +1,15 @@
 // Scoped save and restore of every cutoff, for tests and fuzz targets that
-// lower them. A TunableGuard saves all the tunables of arith/tune/mp_tune.h
-// and arith/tune/qn_combinatorics_tune.h when it is made and puts every one back when it goes
-// out of scope, so a test may set any cutoff it likes and the next test
-// sees the shipped values. Header-only, for the fuzz targets as well.
+// lower them. A TunableGuard saves the tables of arith/tune/mp_tune.h (one
+// per lane build) when it is made and puts them back when it goes out of
+// scope, so a test may set any cutoff it likes
+// (mpCutoffs().name = value) and the next test sees the shipped values.
+// Header-only, for the fuzz targets as well.
 #ifndef PERMULEX_TESTS_SUPPORT_TUNABLE_GUARD_H
 #define PERMULEX_TESTS_SUPPORT_TUNABLE_GUARD_H
 
 #include <cstdint>
 
 #include "arith/tune/mp_tune.h"
-#include "arith/tune/qn_combinatorics_tune.h"
 
 #ifndef PERMULEX_TUNABLE
 #error "Tests lower cutoffs: build them with PERMULEX_TUNABLE (-DPERMULEX_TUNABLE=ON)."
@@ -18,19 +18,14 @@
 namespace testing_support {
 
 struct TunableGuard {
-#define PERMULEX_SAVE_TUNABLE(name, value) std::uint32_t name##Saved = name;
-  PERMULEX_MP_TUNABLES(PERMULEX_SAVE_TUNABLE)
-  PERMULEX_EVAL_TUNABLES(PERMULEX_SAVE_TUNABLE)
-#undef PERMULEX_SAVE_TUNABLE
+  MpCutoffs saved[mpLanesCount] = {mpCutoffTables[0], mpCutoffTables[1], mpCutoffTables[2]};
 
   TunableGuard() = default;
   TunableGuard(const TunableGuard &) = delete;
   TunableGuard &operator=(const TunableGuard &) = delete;
   ~TunableGuard() {
-#define PERMULEX_RESTORE_TUNABLE(name, value) name = name##Saved;
-    PERMULEX_MP_TUNABLES(PERMULEX_RESTORE_TUNABLE)
-    PERMULEX_EVAL_TUNABLES(PERMULEX_RESTORE_TUNABLE)
-#undef PERMULEX_RESTORE_TUNABLE
+    for (int i = 0; i < mpLanesCount; ++i)
+      mpCutoffTables[i] = saved[i];
   }
 };
 
@@ -40,9 +35,10 @@ struct TunableGuard {
 // Newton's iteration for reciprocals longer than 2c digits (as shipped:
 // 24, 24 and 48).
 inline void setDivisionCutoffs(std::uint32_t c) {
-  mpDivideRecursiveCutoff = c;
-  mpDivideBaseCutoff = c;
-  mpReciprocalBaseCutoff = 2 * (c != 0 ? c : 1);
+  MpCutoffs &cutoffs = mpCutoffs();
+  cutoffs.mpDivideRecursiveCutoff = c;
+  cutoffs.mpDivideBaseCutoff = c;
+  cutoffs.mpReciprocalBaseCutoff = 2 * (c != 0 ? c : 1);
 }
 
 }  // namespace testing_support
