@@ -185,7 +185,7 @@ int parseExpressionAt(const char **cursor, QnInt *result, int depth, StackFloor 
   while (status == 0) {
     char op = **cursor;
     if (op != '+' && op != '-') {
-      qnCopy(result, accumulator);
+      swapValues(result, accumulator);
       break;
     }
     ++*cursor;
@@ -202,7 +202,7 @@ int parseExpressionAt(const char **cursor, QnInt *result, int depth, StackFloor 
       status = -1;
       break;
     }
-    qnCopy(accumulator, result);
+    swapValues(accumulator, result);
   }
 
   releaseObject(accumulator);
@@ -225,7 +225,9 @@ int parseTermAt(const char **cursor, QnInt *result, int depth, StackFloor *floor
   while (status == 0) {
     char op = **cursor;
     if (op != '*' && op != '/') {
-      qnCopy(result, accumulator);
+      // The term's value goes to the caller's object the same way: its
+      // accumulator, kept for the next term, takes the caller's array.
+      swapValues(result, accumulator);
       break;
     }
     ++*cursor;
