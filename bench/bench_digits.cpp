@@ -16,6 +16,7 @@
 
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
+#include "arith/ntt/mp_ntt.h"
 #include "arith/object/qn.h"
 
 namespace {
@@ -156,6 +157,67 @@ void BM_mpNttProductLanes(benchmark::State &state) {
 BENCHMARK(BM_mpNttProductLanes)->Apply([](benchmark::internal::Benchmark *b) {
   laneSizes(b, {128, 1039, 10382, 103811});
 });
+
+// The pieces of the transform product for one prime, in each build
+// (range 0 the MpLanes value, range 1 log2 of the points): the forward
+// transform, the backward one, and the sweep (ntt::convolve: forward,
+// pointwise and backward at once). Counter `butterflies` per second:
+// points/2 * log2(points) per transform.
+enum TransformPiece { pieceForward, pieceBackward, pieceSweep };
+
+void timeTransformPiece(benchmark::State &state, TransformPiece piece) {
+  const MpLanes lanes = static_cast<MpLanes>(state.range(0));
+  if (!mpLanesAvailable(lanes)) {
+    state.SkipWithError("build not available on this processor");
+    return;
+  }
+  const std::uint32_t log2m = static_cast<std::uint32_t>(state.range(1));
+  const std::uint32_t m = 1u << log2m;
+  const ntt::Plan plan{m, m, false};
+  const ntt::Field f = ntt::field(ntt::primes[0]);
+  std::vector<double> roots(m), cubes(m / 2), a(m), b(m);
+  ntt::Roots r{roots.data(), cubes.data(), 0, 0};
+  ntt::buildRoots(&r, plan, f, lanes);
+  std::vector<Digit> u = randomOperand(2 * m, 31);
+  ntt::loadResidues(a.data(), plan, u.data(), 2 * m, f, lanes);
+  ntt::loadResidues(b.data(), plan, u.data(), 2 * m, f, lanes);
+  ntt::forward(b.data(), plan, r, f, lanes);
+  for (auto _ : state) {
+    // Each keeps the residues in (-p, p), so the loop may run on them.
+    if (piece == pieceForward)
+      ntt::forward(a.data(), plan, r, f, lanes);
+    else if (piece == pieceBackward)
+      ntt::backward(a.data(), plan, r, f, lanes);
+    else
+      ntt::convolve(a.data(), b.data(), plan, r, 1.0, f, lanes);
+    benchmark::DoNotOptimize(a.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["butterflies"] =
+      benchmark::Counter(static_cast<double>(m / 2) * log2m * (piece == pieceSweep ? 2 : 1),
+                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void transformSizes(benchmark::internal::Benchmark *b) {
+  b->ArgNames({"lanes", "log2"})
+      ->ArgsProduct({{mpLanesPortable, mpLanesSse2, mpLanesAvx2}, {10, 14, 17, 20}});
+  b->Unit(benchmark::kMicrosecond);
+}
+
+void BM_nttForward(benchmark::State &state) {
+  timeTransformPiece(state, pieceForward);
+}
+BENCHMARK(BM_nttForward)->Apply(transformSizes);
+
+void BM_nttBackward(benchmark::State &state) {
+  timeTransformPiece(state, pieceBackward);
+}
+BENCHMARK(BM_nttBackward)->Apply(transformSizes);
+
+void BM_nttSweep(benchmark::State &state) {
+  timeTransformPiece(state, pieceSweep);
+}
+BENCHMARK(BM_nttSweep)->Apply(transformSizes);
 
 // The schoolbook on doubles in each build, against BM_mpMultiply at the
 // same sizes.
