@@ -15,6 +15,9 @@ pipeline meet them.
   result goes to a pipe and only standard error is the terminal, the
   conversion to decimal shows too, and the screen ends empty.
 
+The Windows program runs it too, under wine, whose console draws on the
+pseudo-terminal in place of a Windows console.
+
 Usage: e2e_terminal.py --binary PATH
 """
 
@@ -85,11 +88,30 @@ def non_blocking_pipe(binary):
 def render(stream):
     """The screen a terminal shows after `stream`: lines of text, with a
     carriage return moving to the line's start, a backspace one column back,
-    and blanks left at the ends of lines dropped."""
+    and blanks left at the ends of lines dropped. Of the control sequences
+    (ESC [ ... final byte) that wine's console writes when it draws on a
+    terminal, ESC [ K erases to the end of the line and ESC [ n G moves to
+    column n; the others (showing and hiding the cursor) change no text."""
     lines = [[]]
     column = 0
-    for byte in stream:
+    at = 0
+    while at < len(stream):
+        byte = stream[at]
+        at += 1
         line = lines[-1]
+        if byte == 0x1B and at < len(stream) and stream[at] == ord("["):
+            end = at + 1
+            while end < len(stream) and not 0x40 <= stream[end] <= 0x7E:
+                end += 1
+            if end == len(stream):
+                break
+            parameters, final = stream[at + 1:end], stream[end]
+            at = end + 1
+            if final == ord("K") and parameters in (b"", b"0"):
+                del line[column:]
+            elif final == ord("G"):
+                column = max(0, int(parameters or b"1") - 1)
+            continue
         if byte == 0x0A:
             lines.append([])
             column = 0
