@@ -202,13 +202,15 @@ TEST_F(FastCombinatorics, LargeArgumentsMatchGmpAroundTheShippedCutoffs) {
 }
 
 // The swing's special cases: n below, at and above the small primes (whose
-// powers carry exponents above 1), powers of two and one below (the halvings
-// end on 3, 4 or 5, and the shift n - popcount(n) is largest or smallest),
-// and runs of trailing ones in binary.
+// powers carry exponents above 1), at and above the table's end (the swing
+// starts from odd(100), odd(50) or the odd part of n >> j below them),
+// powers of two and one below (the halvings end on 3, 4 or 5, and the shift
+// n - popcount(n) is largest or smallest), and runs of trailing ones in
+// binary.
 TEST_F(FastCombinatorics, FactorialBySwingMatchesTableAndGmp) {
-  const int ns[] = {0,   1,   2,   3,   4,    5,    6,    7,    8,    9,    10,   11,
-                    12,  13,  14,  15,  16,   17,   23,   24,   25,   26,   31,   32,
-                    33,  47,  48,  49,  63,   64,   95,   121,  127,  128,  169,  191,
+  const int ns[] = {0,   1,   2,   3,   4,    5,    6,    7,    8,    9,    10,   11,  12,  13,
+                    14,  15,  16,  17,  23,   24,   25,   26,   31,   32,   33,   47,  48,  49,
+                    63,  64,  95,  99,  100,  101,  121,  127,  128,  169,  191,  200, 201, 202,
                     255, 256, 289, 447, 1023, 1024, 2047, 3071, 3583, 4095, 4096, 5003};
   for (int n : ns) {
     SCOPED_TRACE("n = " + std::to_string(n));

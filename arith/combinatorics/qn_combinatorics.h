@@ -44,8 +44,9 @@ void binomialBySteps(QnInt *result, std::uint32_t n, std::uint32_t s);
 void factorialByTable(QnInt *result, std::uint32_t n);
 
 // result = n! as 2^(n - popcount(n)) times its odd part, the odd part by the
-// prime swing: odd(m) = odd(floor(m/2))^2 * oddswing(m). Allocates n/16
-// bytes for the sieve.
+// prime swing: odd(m) = odd(floor(m/2))^2 * oddswing(m), from the odd part
+// of the first m = n >> j of at most 100 in factorialByTable's table.
+// Allocates n/16 bytes for the sieve where n is above 100.
 void factorialBySwing(QnInt *result, std::uint32_t n);
 
 // result = (n-k+1) * ... * n by a balanced product tree of the odd parts

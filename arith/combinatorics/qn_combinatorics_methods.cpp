@@ -632,23 +632,30 @@ void binomialBySteps(QnInt *result, std::uint32_t n, std::uint32_t s) {
 
 void factorialBySwing(QnInt *result, std::uint32_t n) {
   const std::uint32_t un = static_cast<std::uint32_t>(n);
-  std::uint32_t halvings = 0;  // the largest j with (n >> j) >= 3
-  while ((un >> halvings) >= 6)
-    ++halvings;
-  Number x = {mpAlloc(1), 1, 1};
-  x.digits[0] = 1;  // odd(m) = 1 for m < 3
+  // odd(m) for the first m = n >> j within the table: m! without its
+  // m - popcount(m) factors 2; the halvings above it by the swing.
+  std::uint32_t start = 0;  // the j of that m
+  while ((un >> start) > factorialTableLimit)
+    ++start;
+  const std::uint32_t m0 = un >> start;
+  const std::uint32_t first = factorialTable.start[m0];
+  const std::uint32_t count = factorialTable.start[m0 + 1] - first;
+  const std::uint32_t twos0 = m0 - static_cast<std::uint32_t>(__builtin_popcount(m0));
+  Number x = {mpAlloc(count - twos0 / 32), count - twos0 / 32, 0};
+  mpShiftRight(x.digits, factorialTable.digits + first + twos0 / 32, twos0 % 32, x.room);
+  x.count = mpSignificantDigits(x.digits, x.room);
   const std::uint32_t shift = un - static_cast<std::uint32_t>(__builtin_popcount(un));
-  if (un >= 3) {
+  if (start != 0) {
     MpNttTables tables;
     makeTables(&tables, un, un);
     OddSieve sieve;
     newSieve(&sieve, un);
-    for (std::uint32_t j = halvings + 1; j-- > 0;) {
+    for (std::uint32_t j = start; j-- > 0;) {
       const std::uint32_t m = un >> j;
       LeafList list;
       newLeafList(&list, countPrimes(&sieve, m));
       appendOddSwing(&list, &sieve, m);
-      Number swing;  // m >= 3: a prime in (m/2, m], so a leaf at least
+      Number swing;  // m > 100: a prime in (m/2, m], so a leaf at least
       productOfLeaves(&swing, &list, &tables);
       squareTimes(&x, &swing, &tables);
     }

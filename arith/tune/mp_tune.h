@@ -202,9 +202,10 @@ struct MpCutoffs {
   // always; 2^16 and more: never), else permutationsByTree. calibrate
   // permutationsPrimesScale, 8 to 1024 at n = 32 k.
   std::uint32_t permutationsPrimesScale;
-  // Unit: n. factorialBySwing over factorialByTable (the table and the
-  // running product of packed factors below it). calibrate
-  // factorialSwingCutoff, 2 to 2000.
+  // Unit: n. factorialBySwing (from the table's odd part of the first
+  // n >> j of at most 100) over factorialByTable (the table and the running
+  // product of packed factors below it). calibrate factorialSwingCutoff,
+  // 2 to 2000.
   std::uint32_t factorialSwingCutoff;
   // Unit: digits of x * (x * s), a halving's product of factorialBySwing:
   // from this size it is made by mpProductLean. A peak-memory bound
@@ -259,7 +260,7 @@ inline constexpr MpCutoffs mpCutoffsPortable = {
     .binomialPrimesRatio = 400,
     .permutationsSieveLimit = 1u << 27,
     .permutationsPrimesScale = 128,
-    .factorialSwingCutoff = 189,
+    .factorialSwingCutoff = 146,
     .factorialLeanDigits = 1u << 17,
 };
 
