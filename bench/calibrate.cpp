@@ -145,6 +145,7 @@ constexpr Entry kEntries[] = {
   single("mpToDecimalWrapCutoff", &MpCutoffs::mpToDecimalWrapCutoff, opWrite, fromOn, 4, 200, "digits of P(k-1)"),
   single("mpFromDecimalRecursiveCutoff", &MpCutoffs::mpFromDecimalRecursiveCutoff, opRead, fromOn, 4, 200, "decimal characters"),
   single("mpFromDecimalLeafChars", &MpCutoffs::mpFromDecimalLeafChars, opRead, upTo, 40, 3000, "characters of a run"),
+  single("mpFromDecimalChunkedChars", &MpCutoffs::mpFromDecimalChunkedChars, opRead, upTo, 18, 144, "characters of a run"),
   single("mpFromDecimalJoinCutoff", &MpCutoffs::mpFromDecimalJoinCutoff, opRead, fromOn, 8, 400, "digits of the high part of a join"),
   single("permutationsTreeCutoff", &MpCutoffs::permutationsTreeCutoff, opPermutations, fromOn, 2, 128, "k, for n = 10^6"),
   single("binomialFastCutoff", &MpCutoffs::binomialFastCutoff, opBinomial, fromOn, 2, 128, "min(k, n - k), for n = 10^6"),

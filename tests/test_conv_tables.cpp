@@ -216,19 +216,23 @@ TEST_F(TableConversion, ReadingMatchesGmp) {
     texts.push_back("000" + s);
   }
   texts.push_back(std::string(conv::kTableRunChars, '9'));
-  for (const std::string &s : texts) {
-    Mpz z;
-    mpz_set_str(z.z, s.c_str(), 10);
-    for (std::uint32_t ndigits : {static_cast<std::uint32_t>(s.size() / 9 + 2), 2u}) {
-      std::vector<Digit> a(ndigits + 1, 0xdeadbeefu);
-      const char *end = nullptr;
-      const std::uint32_t count = mpFromDecimalText(a.data(), ndigits, s.c_str(), &end);
-      ASSERT_EQ(end, s.c_str() + s.size());
-      std::vector<Digit> expected = fromMpz(z.z, ndigits);
-      expected.push_back(0xdeadbeefu);  // the digit past the end stays
-      ASSERT_EQ(a, expected) << s.size() << " characters into " << ndigits;
-      std::vector<Digit> bytes(ndigits, 0);
-      ASSERT_EQ(count, mpFromDecimalTextBytes(bytes.data(), ndigits, s.c_str(), nullptr));
+  for (std::uint32_t chunked : {0u, 18u, 45u, 144u}) {
+    mpCutoffs().mpFromDecimalChunkedChars = chunked;
+    SCOPED_TRACE(testing::Message() << "chunked up to " << chunked);
+    for (const std::string &s : texts) {
+      Mpz z;
+      mpz_set_str(z.z, s.c_str(), 10);
+      for (std::uint32_t ndigits : {static_cast<std::uint32_t>(s.size() / 9 + 2), 2u}) {
+        std::vector<Digit> a(ndigits + 1, 0xdeadbeefu);
+        const char *end = nullptr;
+        const std::uint32_t count = mpFromDecimalText(a.data(), ndigits, s.c_str(), &end);
+        ASSERT_EQ(end, s.c_str() + s.size());
+        std::vector<Digit> expected = fromMpz(z.z, ndigits);
+        expected.push_back(0xdeadbeefu);  // the digit past the end stays
+        ASSERT_EQ(a, expected) << s.size() << " characters into " << ndigits;
+        std::vector<Digit> bytes(ndigits, 0);
+        ASSERT_EQ(count, mpFromDecimalTextBytes(bytes.data(), ndigits, s.c_str(), nullptr));
+      }
     }
   }
 }

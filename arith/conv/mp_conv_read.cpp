@@ -29,8 +29,9 @@ namespace conv {
 
 namespace {
 
-// Runs of at most 8 chunks are read chunk by chunk.
-const std::uint32_t kHornerChars = 8 * kChunkChars;
+// The longest run read chunk by chunk: mpFromDecimalChunkedChars, at most
+// this (16 chunks).
+const std::uint32_t kHornerChars = 16 * kChunkChars;
 
 // The value of the four decimal characters at text, within one Digit: with
 // the digits d0 .. d3 in bytes 0 .. 3, v * 10 + (v >> 8) puts 10 d0 + d1 in
@@ -57,6 +58,26 @@ Digit tableChunkValue(const char *text, std::uint32_t count) {
   return value;
 }
 
+// x = x * 10^9 + chunk over the digits x[0..n) (chunk < 10^9); returns the
+// digit above. The high half of x[i] * 10^9 is the integer part of (double)
+// x[i] * (5^9 / 2^23): x[i] * 5^9 < 2^53 is exact in a double, 10^9 / 2^32 =
+// 5^9 / 2^23 and the scaling by a power of two are exact, and the conversion
+// truncates; the low half is the Digit product mod 2^32. Each digit is
+// low + the carry, below 2^32 + 2^30 + 1: it wraps at most once, and the
+// next carry is the high half (below 2^30) plus that wrap.
+Digit timesChunkBasePlus(Digit *x, std::uint32_t n, Digit chunk) {
+  const double scaled = 1953125.0 / 8388608.0;
+  Digit carry = chunk;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const Digit digit = x[i];
+    const Digit low = digit * kChunkBase + carry;
+    const Digit high = static_cast<Digit>(static_cast<double>(digit) * scaled);
+    carry = high + (low < carry ? 1u : 0u);
+    x[i] = low;
+  }
+  return carry;
+}
+
 }  // namespace
 
 std::uint32_t readTableRun(Digit *x, const char *text, std::uint32_t count, Digit *scratch) {
@@ -67,22 +88,22 @@ std::uint32_t readTableRun(Digit *x, const char *text, std::uint32_t count, Digi
     x[0] = tableChunkValue(text, count);
     return x[0] != 0 ? 1 : 0;
   }
-  if (count <= kHornerChars) {
-    // Chunk by chunk, x * 10^9 + chunk: at most 8 chunks, at most 28 digit
-    // products, cheaper than the splits' products at this size.
+  const std::uint32_t chunked = mpCutoffs().mpFromDecimalChunkedChars;
+  if (count <= 2 * kChunkChars || (count <= chunked && count <= kHornerChars)) {
+    // Chunk by chunk, x * 10^9 + chunk: a pass over the value for each
+    // chunk, cheaper than the splits' products at this size.
     std::uint32_t first = count % kChunkChars != 0 ? count % kChunkChars : kChunkChars;
     x[0] = tableChunkValue(text, first);
     std::uint32_t used = 1;
     for (std::uint32_t at = first; at < count; at += kChunkChars) {
-      x[used] = mpMultiplyDigit(x, x, kChunkBase, used);
+      x[used] = timesChunkBasePlus(x, used, tableChunkValue(text + at, kChunkChars));
       ++used;
-      mpAddDigitInto(x, used, tableChunkValue(text + at, kChunkChars));
     }
     return mpSignificantDigits(x, used);
   }
   // The last 9 * 2^k characters, the longest such part shorter than the
-  // run (k >= 3, as the run is longer than 72).
-  std::uint32_t k = 3;
+  // run (k >= 1, as the run is longer than 18).
+  std::uint32_t k = 1;
   while (k + 1 < kTableLevelCount && (kChunkChars << (k + 1)) < count)
     ++k;
   const std::uint32_t lowCount = kChunkChars << k;

@@ -168,6 +168,11 @@ struct MpCutoffs {
   // rather than a split by a power built for the conversion. calibrate
   // mpFromDecimalLeafChars.
   std::uint32_t mpFromDecimalLeafChars;
+  // Unit: characters of a run; the tables' reader takes runs of at most
+  // this many (and at most 144) chunk by chunk (x * 10^9 + chunk) over a
+  // split by a power: ahead at every size measured, 0.51 of the split's time
+  // at 20, 0.93 at 128. calibrate mpFromDecimalChunkedChars, 18 to 144.
+  std::uint32_t mpFromDecimalChunkedChars;
   // Unit: digits of the high part of a join high * P(k) + low; for the
   // levels of four joins or more, the transforms of P(k) made once per
   // conversion over mpProduct. calibrate mpFromDecimalJoinCutoff, 8 to 400.
@@ -252,6 +257,7 @@ inline constexpr MpCutoffs mpCutoffsPortable = {
     .mpToDecimalWrapCutoff = 28,
     .mpFromDecimalRecursiveCutoff = 1,
     .mpFromDecimalLeafChars = 2304,
+    .mpFromDecimalChunkedChars = 144,
     .mpFromDecimalJoinCutoff = 56,
     .permutationsTreeCutoff = 16,
     .binomialFastCutoff = 10,
