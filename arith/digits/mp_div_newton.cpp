@@ -32,7 +32,8 @@
 // Blocks: a quotient of k digits is taken in the least number of blocks of
 // at most max(n, kNewtonLeastBlock) digits, and in two at least where it
 // is as long as half the divisor or more; the blocks share the reciprocal
-// and, from three blocks on, the transforms of the reciprocal and of D.
+// and, from three blocks on (two for divisors up to 2^15 digits), the
+// transforms of the reciprocal and of D.
 // The remainder is developed in r in place, block by block from the top.
 //
 // References: P. Barrett, "Implementing the Rivest Shamir and Adleman
@@ -50,18 +51,18 @@ namespace {
 // Blocks of at least this many quotient digits, where the quotient is that
 // long, even for a shorter divisor (its reciprocal then padded): the
 // product by the reciprocal costs about log b per quotient digit, where
-// blocks of the divisor's length n would cost n. Measured with 10^6
-// decimal digits by 10^3, 10^4 and 10^5 (104, 1039 and 10382 Digits): the
-// least block 1024, 2048 and 4096 took 1.69, 1.73 and 1.84; 0.99, 0.70 and
-// 0.69; 0.49, 0.49 and 0.51 of GMP's time, and blocks of twice or four
-// times the divisor's length instead of its length were slower for the
-// longer two.
-const std::uint32_t kNewtonLeastBlock = 2048;
+// blocks of the divisor's length n would cost n. 2046 makes that product
+// (2047 by 2048 digits) one of 2048 points; 2048 would take 3072.
+const std::uint32_t kNewtonLeastBlock = 2046;
 
 // From this many blocks on, the transforms of the reciprocal and of the
-// divisor are made once for all blocks; with fewer, the memory they hold
-// (24 bytes a point each) costs more than the forward transforms saved.
+// divisor are made once for all blocks, and for two blocks of a divisor of
+// at most kNewtonPreparedTwoDigits; above that, two transforms of 24 bytes
+// a point held through the division cost more (caches, peak memory) than
+// the two forward transforms they save. The figures of both choices:
+// bench/results/2027-01-01-tuning-history.md.
 const std::uint32_t kNewtonPreparedBlocks = 3;
+const std::uint32_t kNewtonPreparedTwoDigits = 1u << 15;
 
 bool takesTransform(std::uint32_t a, std::uint32_t b) {
   MpProductMethod method = a >= b ? mpChooseProduct(a, b, false) : mpChooseProduct(b, a, false);
@@ -261,7 +262,7 @@ int mpDivideNewton(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits, co
   nd.xDigits = mpSignificantDigits(nd.x, t + 2);
   nd.xPrepared.store = nullptr;
   nd.dPrepared.store = nullptr;
-  if (blocks >= kNewtonPreparedBlocks) {
+  if (blocks >= kNewtonPreparedBlocks || (blocks == 2 && n <= kNewtonPreparedTwoDigits)) {
     if (takesTransform(b + 1, nd.xDigits) && b + 1 + nd.xDigits <= mpCutoffs().mpNttSplitDigits)
       mpNttPrepare(&nd.xPrepared, mpNttProductPoints(b + 1, nd.xDigits), nd.x, nd.xDigits, &tables);
     if (residue != 0)
