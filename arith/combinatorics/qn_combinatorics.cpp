@@ -102,7 +102,17 @@ int qnBinomial(QnInt *result, std::uint32_t n, std::uint32_t k) {
   // would cost more than the product, an exact quotient of two product
   // trees; same value and count.
   const std::uint32_t smaller = k > n - k ? n - k : k;
-  if (smaller >= mpCutoffs().binomialFastCutoff && smaller != 0) {
+  // The steps pack 32 / bits(n) factors to a Digit: their count follows
+  // s bits(n), and the cutoff is the s at n of 20 bits (about 10^6, where
+  // it is measured), scaled to the bits of this n.
+  std::uint32_t bits = 0;
+  for (std::uint32_t m = n; m != 0; m >>= 1)
+    ++bits;
+  const std::uint32_t cutoff = mpCutoffs().binomialFastCutoff;
+  const std::uint32_t scaled = bits == 0                   ? cutoff
+                               : cutoff > 0xffffffffu / 20 ? 0xffffffffu
+                                                           : cutoff * 20 / bits;
+  if (smaller >= scaled && smaller != 0) {
     const std::uint32_t ratio = n / smaller;
     if ((n <= mpCutoffs().binomialSieveLimit || ratio <= mpCutoffs().binomialWideRatio) &&
         ratio <= mpCutoffs().binomialPrimesRatio) {

@@ -185,9 +185,10 @@ struct MpCutoffs {
   // Unit: k. permutationsByTree over the running product. calibrate
   // permutationsTreeCutoff, 2 to 128 at n = 10^6.
   std::uint32_t permutationsTreeCutoff;
-  // Unit: the smaller s of k and n - k. binomialByPrimes or
-  // binomialByQuotient over binomialBySteps. calibrate binomialFastCutoff,
-  // 2 to 128 at n = 10^6.
+  // Unit: the smaller s of k and n - k, at n of 20 bits (other n scale it
+  // by 20 / bits(n): the steps pack 32 / bits(n) factors to a Digit).
+  // binomialByPrimes or binomialByQuotient over binomialBySteps. calibrate
+  // binomialFastCutoff, 2 to 128 at n = 10^6.
   std::uint32_t binomialFastCutoff;
   // Unit: n. The largest n whose primes binomialByPrimes sieves (n/16 bytes
   // of sieve); a memory bound.
