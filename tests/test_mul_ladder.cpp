@@ -454,6 +454,14 @@ TEST_F(ProductLadder, ProductsLongerThanTwoDigitsAPointTakeFewerBits) {
   const std::vector<Digit> expected = gmpProduct(u, v);
   EXPECT_TRUE(product(u, v) == expected);
   EXPECT_TRUE(leanProduct(u, v) == expected);
+  // With the root tables of an operation of products that long.
+  MpNttTables tables;
+  mpNttTablesMake(&tables, total);
+  EXPECT_TRUE(guarded(total, [&](Digit *w) {
+                mpProductWithTables(w, u.data(), static_cast<std::uint32_t>(u.size()), v.data(),
+                                    static_cast<std::uint32_t>(v.size()), &tables);
+              }) == expected);
+  mpNttTablesFree(&tables);
   std::vector<Digit> ones(u.size(), 0xffffffffu), onesV(v.size(), 0xffffffffu);
   EXPECT_TRUE(product(ones, onesV) == gmpProduct(ones, onesV));
 #endif

@@ -152,7 +152,8 @@ void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
 // between calls. A plain record, only read by the products:
 //   digits       the largest udigits + vdigits of a product it serves;
 //   points       the longest transform it serves, that of a product of
-//                `digits` digits (of mpNttMaxDigits above it); a product
+//                `digits` digits (the longest of all, 3 * 2^24 points,
+//                above 2^22 digits); a product
 //                given the tables must not take a longer one (asserted);
 //   m            the power-of-two length of the roots held, 0 for none:
 //                the largest at most points / 8 and mpNttSharedRootsPoints

@@ -496,8 +496,11 @@ void mpNttProductPrepared(Digit *w, const Digit *u, std::uint32_t udigits, const
 }
 
 void mpNttTablesMake(MpNttTables *tables, std::uint32_t digits) {
+  // Above mpNttMaxDigits the products take points of fewer bits, up to the
+  // longest transform.
   const std::uint32_t most = digits < mpNttMaxDigits ? digits : mpNttMaxDigits;
-  *tables = {digits, planFor(most / 2 + most % 2).points, 0, nullptr, 0};
+  *tables = {digits, digits > mpNttMaxDigits ? longestPoints : planFor(most / 2 + most % 2).points,
+             0, nullptr, 0};
   // Roots for transforms of up to an eighth of the longest: the top three
   // levels of a product tree, a few products that would each build their
   // roots once anyway, build their own, and the tables (36 bytes a point)

@@ -87,11 +87,11 @@ void ntt::recombinePacked(Digit *w, std::uint32_t total, double *const residue[p
   double store[5 * blockPoints];
   double *const e[5] = {store, store + blockPoints, store + 2 * blockPoints,
                         store + 3 * blockPoints, store + 4 * blockPoints};
-  // The sum so far in digits base .. base + 7 of `window`, the digits below
-  // base written: the coefficients to come start at digit d >= base. A
-  // coefficient times 2^s (s < 32) has six digits; the two above take the
-  // carries.
-  Digit window[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  // The sum so far in digits base .. base + 7, digit i in ring[i % 8], the
+  // digits below base written: the coefficients to come start at digit d >=
+  // base, and none reaches past d + 7. A coefficient times 2^s (s < 32) has
+  // six digits; the two above take the carries.
+  Digit ring[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   std::uint32_t base = 0;
   for (std::uint32_t first = 0; first < coefficients; first += blockPoints) {
     const std::uint32_t count =
@@ -104,10 +104,8 @@ void ntt::recombinePacked(Digit *w, std::uint32_t total, double *const residue[p
       // d - base <= 2 (b <= 64); the digits passed are final.
       for (; base < d; ++base) {
         assert(base < total);
-        w[base] = window[0];
-        for (int j = 0; j < 7; ++j)
-          window[j] = window[j + 1];
-        window[7] = 0;
+        w[base] = ring[base % 8];
+        ring[base % 8] = 0;
       }
       // c = sum e[j] 2^(32 j) with 0 <= e[j] < 2^51.01 in digits: each
       // e[j] = H 2^32 + L, H the truncation of e[j] 2^-32 (exact, a power
@@ -130,34 +128,35 @@ void ntt::recombinePacked(Digit *w, std::uint32_t total, double *const residue[p
         previous = highDigit;
       }
       assert(previous == 0 && carry == 0);
-      // c 2^s into window[0..6), the carry on up.
+      // c 2^s into digits d .. d + 5, the carry on up.
       carry = 0;
       Digit below = 0;
-      for (int j = 0; j < 6; ++j) {
+      for (std::uint32_t j = 0; j < 6; ++j) {
         const Digit digit = j < 5 ? c[j] : 0;
         const Digit x = (digit << s) | ((below >> 1) >> (31 - s));
         below = digit;
-        Digit sum = window[j] + x;
+        Digit &at = ring[(d + j) % 8];
+        Digit sum = at + x;
         Digit out = sum < x ? 1u : 0u;
         sum += carry;
         out += sum < carry ? 1u : 0u;
-        window[j] = sum;
+        at = sum;
         carry = out;
       }
-      for (int j = 6; j < 8 && carry != 0; ++j) {
-        window[j] += carry;
-        carry = window[j] == 0 ? 1u : 0u;
+      for (std::uint32_t j = 6; j < 8 && carry != 0; ++j) {
+        Digit &at = ring[(d + j) % 8];
+        at += carry;
+        carry = at == 0 ? 1u : 0u;
       }
       assert(carry == 0);
     }
   }
-  // The sum is below 2^(32 total): the window's digits from total on are
-  // zero.
-  for (int j = 0; j < 8; ++j) {
+  // The sum is below 2^(32 total): its digits from total on are zero.
+  for (std::uint32_t j = 0; j < 8; ++j) {
     if (base + j < total)
-      w[base + j] = window[j];
+      w[base + j] = ring[(base + j) % 8];
     else
-      assert(window[j] == 0);
+      assert(ring[(base + j) % 8] == 0);
   }
   for (std::uint32_t i = base + 8; i < total; ++i)
     w[i] = 0;
