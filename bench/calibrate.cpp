@@ -150,7 +150,6 @@ constexpr Entry kEntries[] = {
   single("permutationsTreeCutoff", &MpCutoffs::permutationsTreeCutoff, opPermutations, fromOn, 2, 128, "k, for n = 10^6"),
   single("binomialFastCutoff", &MpCutoffs::binomialFastCutoff, opBinomial, fromOn, 2, 128, "min(k, n - k), for n = 10^6"),
   single("binomialSieveLimit", &MpCutoffs::binomialSieveLimit, opMemoryBound, fromOn, 0, 0, "n"),
-  single("binomialWideRatio", &MpCutoffs::binomialWideRatio, opMemoryBound, fromOn, 0, 0, "n / min(k, n - k)"),
   single("binomialPrimesRatio", &MpCutoffs::binomialPrimesRatio, opBinomialRatio, upTo, 20, 20000, "n / min(k, n - k), for min(k, n - k) = 64"),
   single("permutationsSieveLimit", &MpCutoffs::permutationsSieveLimit, opMemoryBound, fromOn, 0, 0, "n"),
   single("permutationsPrimesScale", &MpCutoffs::permutationsPrimesScale, opPermutationsScale, fromOn, 8, 1024, "k^2 / n, for n = 32 k"),

@@ -106,8 +106,7 @@ TEST_F(FastCombinatorics, FastPathsMatchRunningProductsInValueAndCount) {
     Value tree;
     {
       testing_support::TunableGuard beyondSieve;
-      mpCutoffs().binomialSieveLimit = 0;  // every n is beyond the sieve: the quotient path
-      mpCutoffs().binomialWideRatio = 0;
+      mpCutoffs().binomialSieveLimit = 0;      // every n is beyond the sieve: the quotient path
       mpCutoffs().permutationsSieveLimit = 0;  // and the tree of the factors
       quotient = run(calcBinomial, n, k);
       tree = run(calcPermutations, n, k);

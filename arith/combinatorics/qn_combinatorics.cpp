@@ -113,9 +113,7 @@ int qnBinomial(QnInt *result, std::uint32_t n, std::uint32_t k) {
                                : cutoff > 0xffffffffu / 20 ? 0xffffffffu
                                                            : cutoff * 20 / bits;
   if (smaller >= scaled && smaller != 0) {
-    const std::uint32_t ratio = n / smaller;
-    if ((n <= mpCutoffs().binomialSieveLimit || ratio <= mpCutoffs().binomialWideRatio) &&
-        ratio <= mpCutoffs().binomialPrimesRatio) {
+    if (n <= mpCutoffs().binomialSieveLimit && n / smaller <= mpCutoffs().binomialPrimesRatio) {
       binomialByPrimes(result, n, k);
     } else {
       binomialByQuotient(result, n, k);

@@ -747,9 +747,20 @@ void binomialByPrimes(QnInt *result, std::uint32_t n, std::uint32_t k) {
   // so every prime in (r, n] counts once and none in (n/2, r].
   const std::uint32_t small = uk < rest ? uk : rest;
   const std::uint32_t large = un - small;
+  // C(n, s) < 2^n, n factors of one bit; and C(n, s) <= n^s / s! <
+  // (e n / s)^s, s factors below 4 (floor(n / s) + 1).
+  std::uint32_t digits = productDigitsBound(un, 1);
+  if (small != 0 && un / small < (1u << 28)) {
+    const std::uint32_t bySize = productDigitsBound(small, 4 * (un / small) + 4);
+    digits = bySize < digits ? bySize : digits;
+  }
   OddSieve sieve;
   newSieve(&sieve, un);
-  newLeafList(&list, countPrimes(&sieve, un));
+  // Two neighbouring leaves multiply to 2^32 or more (else the second
+  // would have been packed into the first), so there are at most 2 digits
+  // + 1 of them: far fewer than the primes up to n where s is small.
+  const std::uint32_t primes = countPrimes(&sieve, un);
+  newLeafList(&list, primes < 2 * digits + 1 ? primes : 2 * digits + 1);
   PrimeCursor cursor;
   startPrimes(&cursor, &sieve, un / 2);
   for (std::uint32_t p = nextPrime(&cursor); p != 0; p = nextPrime(&cursor)) {
@@ -770,13 +781,6 @@ void binomialByPrimes(QnInt *result, std::uint32_t n, std::uint32_t k) {
   for (std::uint32_t p = nextPrime(&cursor); p != 0; p = nextPrime(&cursor))
     appendFactor(&list, p);
   freeSieve(&sieve);
-  // C(n, s) < 2^n, n factors of one bit; and C(n, s) <= n^s / s! <
-  // (e n / s)^s, s factors below 4 (floor(n / s) + 1).
-  std::uint32_t digits = productDigitsBound(un, 1);
-  if (small != 0 && un / small < (1u << 28)) {
-    const std::uint32_t bySize = productDigitsBound(small, 4 * (un / small) + 4);
-    digits = bySize < digits ? bySize : digits;
-  }
   MpNttTables tables;
   mpNttTablesMake(&tables, digits);
   storeProduct(result, &list, twos, &tables);

@@ -191,13 +191,11 @@ struct MpCutoffs {
   // binomialFastCutoff, 2 to 128 at n = 10^6.
   std::uint32_t binomialFastCutoff;
   // Unit: n. The largest n whose primes binomialByPrimes sieves (n/16 bytes
-  // of sieve); a memory bound.
+  // of sieve, 256 MB at most); a memory bound. Every n: above 2^27 the
+  // quotient path took binomial(1.35*10^8, 6.75*10^7) from 2.9 s to over a
+  // minute (a division of 63 by 58 million digits), and at n = 2147483647
+  // the primes win down to n / s = 400 (bench/results/2027-01-01-huge.md).
   std::uint32_t binomialSieveLimit;
-  // Unit: n / s. Above binomialSieveLimit, binomialByPrimes still takes the
-  // shapes up to this ratio, whose results (at least n/4 bits) are at least
-  // half the sieve, over binomialByQuotient. A bound from one measurement
-  // (bench/results/2027-01-01-tuning-history.md), not a sweep.
-  std::uint32_t binomialWideRatio;
   // Unit: n / s. binomialByPrimes up to this ratio, binomialByQuotient
   // above it. calibrate binomialPrimesRatio, 20 to 20000 at s = 64.
   std::uint32_t binomialPrimesRatio;
@@ -262,8 +260,7 @@ inline constexpr MpCutoffs mpCutoffsPortable = {
     .mpFromDecimalJoinCutoff = 56,
     .permutationsTreeCutoff = 16,
     .binomialFastCutoff = 10,
-    .binomialSieveLimit = 1u << 27,
-    .binomialWideRatio = 16,
+    .binomialSieveLimit = 0xffffffffu,
     .binomialPrimesRatio = 400,
     .permutationsSieveLimit = 1u << 27,
     .permutationsPrimesScale = 128,
