@@ -32,11 +32,15 @@ class NewtonDivision : public ::testing::Test {
   testing_support::TunableGuard guard;
 };
 
-// The small cutoffs the tests run at: Newton's iteration from 4 digits
-// (a base case of one exact division below), and the transform for the
-// products from 4 digits (so the residues are modulo B^N - 1).
+// The small cutoffs the tests run at: the recursive division from 3
+// digits with blocks of up to 3, Newton's division from 8 digits of
+// divisor (so mpQuotient takes all three methods), Newton's iteration from
+// 4 digits (a base case of one exact division below), and the transform
+// for the products from 4 digits (so the residues are modulo B^N - 1).
 void lowerCutoffs(bool transform) {
+  testing_support::setDivisionCutoffs(3);
   MpCutoffs &c = mpCutoffs();
+  c.mpDivideNewtonCutoff = 8;
   c.mpReciprocalBaseCutoff = 3;
   if (transform) {
     c.mpNttCutoff = 4;
@@ -46,8 +50,8 @@ void lowerCutoffs(bool transform) {
   }
 }
 
-using Divide = int (*)(Digit *, Digit *, const Digit *, std::uint32_t, const Digit *,
-                       std::uint32_t);
+using testing_support::divisionMethods;
+using Divide = testing_support::DivisionFunction;
 
 // Divides u by v with `divide` into q and r of junk, checks q and r against
 // GMP over u's count (digits above the results zero), q v + r = u and
@@ -143,13 +147,16 @@ TEST_F(NewtonDivision, QuickAnswersAndEdgesMatchGmp) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    expectGmpDivision(mpDivideNewton, c.u, c.v);
-    expectGmpDivision(mpQuotient, c.u, c.v);
+    for (const auto &method : divisionMethods) {
+      SCOPED_TRACE(method.name);
+      expectGmpDivision(method.divide, c.u, c.v);
+    }
   }
 }
 
-// Every divisor length from one digit to past the reciprocal's base case
-// and the transform's cutoff, quotients of one digit to several blocks
+// Every method (the registry of tests/support/divisions.h), every divisor
+// length from one digit to past the reciprocal's base case and the
+// transform's cutoff, quotients of one digit to several blocks
 // (longer than the least block, so that short divisors take padded
 // reciprocals), the remainders 0, b - 1 and random, the divisor shapes of
 // divisorOfShape, with and without the transform.
@@ -169,7 +176,10 @@ TEST_F(NewtonDivision, ProductsPlusRemaindersComeBackExactly) {
           a.assign(k, 0xffffffffu);
         std::vector<Digit> x = productPlus(a, b, static_cast<int>(rng() % 3), rng);
         SCOPED_TRACE(testing::Message() << "n " << n << " k " << k << " shape " << shape);
-        expectGmpDivision(mpDivideNewton, x, b);
+        for (const auto &method : divisionMethods) {
+          SCOPED_TRACE(method.name);
+          expectGmpDivision(method.divide, x, b);
+        }
       }
     }
   }

@@ -37,6 +37,28 @@ inline void expectGmpResult(const DivisionResult &got, const std::vector<Digit> 
   mpz_clears(zu, zv, zq, zr, nullptr);
 }
 
+// The division methods, each with the contract of mpDivideRecursive (v
+// only read), for tests that run every one: Knuth's through a copy of v
+// (mpDivide normalises its divisor in place), the recursive division,
+// Newton's, and the size-chosen mpQuotient.
+using DivisionFunction = int (*)(Digit *, Digit *, const Digit *, std::uint32_t, const Digit *,
+                                 std::uint32_t);
+
+inline int divideKnuthCopy(Digit *q, Digit *r, const Digit *u, std::uint32_t udigits,
+                           const Digit *v, std::uint32_t vdigits) {
+  std::vector<Digit> divisor(v, v + vdigits);
+  return mpDivide(q, r, u, udigits, divisor.data(), vdigits);
+}
+
+struct DivisionMethod {
+  const char *name;
+  DivisionFunction divide;
+};
+inline const DivisionMethod divisionMethods[] = {{"Knuth", divideKnuthCopy},
+                                                 {"recursive", mpDivideRecursive},
+                                                 {"Newton", mpDivideNewton},
+                                                 {"mpQuotient", mpQuotient}};
+
 // A new object holding `digits` with their count (high zeros included);
 // release it with qnFree.
 inline QnInt *objectOf(const std::vector<Digit> &digits) {
