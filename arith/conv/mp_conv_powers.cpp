@@ -2,6 +2,9 @@
 // (mp_conv_powers.h).
 #include "arith/conv/mp_conv_powers.h"
 
+#include <cassert>
+
+#include "arith/conv/mp_conv_tables.h"
 #include "arith/digits/mp.h"
 #include "arith/digits/mp_internal.h"
 
@@ -80,11 +83,22 @@ Digit *makePower(const PowerTable *table, std::uint32_t k) {
 void scaledReciprocal(PowerTable *table, std::uint32_t k) {
   if (table->scaled[k] != nullptr)
     return;
-  if (k > 0)
-    scaledReciprocal(table, k - 1);
   std::uint32_t n = table->length[k];
   std::uint32_t e = 2 * n + 2 * table->guard;
   std::uint32_t room = n + 2 * table->guard + 2;
+  if (k < kTableLevelCount && table->guard <= kTableGuard) {
+    assert(n == kTableLevels[k].length);
+    // The table's floor(B^(2n + 2 kTableGuard) / P(k)) without its low
+    // 2 (kTableGuard - guard) digits is floor(B^e / P(k)) exactly (a floor
+    // of a floor): no Newton step and nothing below it to make.
+    Digit *nu = mpAlloc(room);
+    const std::uint32_t drop = 2 * (kTableGuard - table->guard);
+    mpCopy(nu, tableReciprocal(k) + drop, kTableLevels[k].muLength - drop);
+    table->scaled[k] = nu;
+    return;
+  }
+  if (k > 0)
+    scaledReciprocal(table, k - 1);
   Digit *nu = mpAlloc(room);
   table->scaled[k] = nu;
   if (k == 0) {

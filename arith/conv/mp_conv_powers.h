@@ -65,10 +65,11 @@ struct PowerTable {
 // the divisions by it (release with mpFree(.., length[k])).
 Digit *makePower(const PowerTable *table, std::uint32_t k);
 
-// Makes scaled[k], and every scaled[j] below it that is missing: within
-// three units of 2^(32(2n + 2g)) / P(k), n = length[k], g = guard, from
-// scaled[k-1] by a square and one Newton step (the bound is proved at the
-// definition).
+// Makes scaled[k], and every scaled[j] below it that is missing down to the
+// tables' levels: within three units of 2^(32(2n + 2g)) / P(k), n =
+// length[k], g = guard; for k < 8 (and g at most kTableGuard) exactly, from
+// the tables (mp_conv_tables.h), else from scaled[k-1] by a square and one
+// Newton step (the bound is proved at the definition).
 void scaledReciprocal(PowerTable *table, std::uint32_t k);
 
 // q, r (ndigits each) = x / P(k), x < P(k) * 2^(32 * length[k]), by
