@@ -387,6 +387,48 @@ TEST_F(ProductLadder, WrappedProductAtShippedCutoffsMatchesGmp) {
   EXPECT_EQ(square(u), gmpProduct(u, u));
 }
 
+// Operands a B^i by b B^j: the product's low n digits (and so W and the low
+// product's Lo) are all zero, the branch of the wrapped product where W and
+// H0 are both 0 and the comparison of W with H0 decides alone (a "<" turned
+// into "<=" there gives a wrong digit). At the shapes the shipped cutoffs
+// wrap (2098 by 2098 digits in 4096 + 100, 2100 by 2096, 3000 by 1196),
+// with single-digit factors and with all-ones ones, and the same at lowered
+// cutoffs through the lean product.
+TEST_F(ProductLadder, WrappedProductOfPowersOfTheBaseMatchesGmp) {
+  struct Shape {
+    std::uint32_t udigits, vdigits;
+  };
+  const Shape shapes[] = {{2098, 2098}, {2100, 2096}, {3000, 1196}};
+  const Digit factors[][2] = {{3, 5}, {1, 1}, {0xffffffffu, 0xffffffffu}, {2, 0x80000000u}};
+  for (const Shape &shape : shapes) {
+    SCOPED_TRACE("shape " + std::to_string(shape.udigits) + " x " + std::to_string(shape.vdigits));
+    EXPECT_EQ(mpChooseProduct(shape.udigits, shape.vdigits, false), mpProductNttWrapped);
+    for (const auto &f : factors) {
+      std::vector<Digit> u(shape.udigits, 0), v(shape.vdigits, 0);
+      u.back() = f[0];
+      v.back() = f[1];
+      EXPECT_EQ(product(u, v), gmpProduct(u, v)) << f[0] << " by " << f[1];
+      if (shape.udigits == shape.vdigits) {
+        EXPECT_EQ(square(u), gmpProduct(u, u)) << f[0];
+      }
+      // The same with a low digit set: the low product is not zero.
+      u[0] = 1;
+      EXPECT_EQ(product(u, v), gmpProduct(u, v)) << f[0] << " by " << f[1] << ", u[0] = 1";
+    }
+  }
+  for (std::uint32_t udigits : {20u, 40u, 100u, 777u}) {
+    std::vector<Digit> u(udigits, 0), v(udigits - 3, 0);
+    u.back() = 3;
+    v.back() = 5;
+    EXPECT_EQ(guarded(u.size() + v.size(),
+                      [&](Digit *w) {
+                        mpProductLean(w, u.data(), udigits, v.data(), udigits - 3, nullptr);
+                      }),
+              gmpProduct(u, v))
+        << udigits;
+  }
+}
+
 TEST_F(ProductLadder, AllOnesAtTransformSizesMatchesClosedForm) {
   // (B^a - 1)(B^b - 1) = B^(a+b) - B^a - B^b + 1: the largest coefficients
   // the transform can meet, against a closed form.

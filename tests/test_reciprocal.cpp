@@ -42,7 +42,7 @@ TEST_F(Reciprocal, ReciprocalsAndBarrettDivisionMatchGmp) {
   for (std::uint32_t cutoff : {1u, 2u, 5u, mpCutoffs().mpDivideBaseCutoff}) {
     testing_support::setDivisionCutoffs(cutoff);
     for (std::uint32_t n = 1; n <= 12 * cutoff + 20; n += 1 + n / 8) {
-      for (int shape = 0; shape < 4; ++shape) {
+      for (int shape = 0; shape < 6; ++shape) {
         std::vector<Digit> v = randomDigits(rng, n);
         if (shape == 0)
           v[n - 1] |= 0x80000000u;  // normalised
@@ -50,6 +50,13 @@ TEST_F(Reciprocal, ReciprocalsAndBarrettDivisionMatchGmp) {
           v[n - 1] = 1;
         if (shape == 2)
           v.assign(n, 0xffffffffu);
+        // Powers of two, B^(n-1) and 2^31 B^(n-1): v divides 2^(64n), so
+        // an estimate one below the reciprocal leaves 2^(64n) - x v = v
+        // exactly, the case where the last correction steps up on t = v.
+        if (shape == 4 || shape == 5) {
+          v.assign(n, 0);
+          v[n - 1] = shape == 4 ? 1u : 0x80000000u;
+        }
         if (v[n - 1] == 0)
           v[n - 1] = 0x7fffu;
         std::vector<Digit> mu(n + 2);
