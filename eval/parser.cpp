@@ -71,10 +71,6 @@ bool isAsciiLetter(char c) {
   return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
-bool isLiteralBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 bool isDecimalDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -96,7 +92,7 @@ bool isDecimalDigit(char c) {
 // digits, so the arithmetic never runs over high zeros.
 [[gnu::noinline]] int readLiteral(const char **cursor, QnInt *target) {
   const char *stop = *cursor;
-  while (isLiteralBlank(*stop))
+  while (mpIsBlank(*stop))
     ++stop;
   while (isDecimalDigit(*stop))
     ++stop;

@@ -137,6 +137,13 @@ TEST(DigitsBasic, AddAndSubtractRows) {
     inPlace = row.sum;
     EXPECT_EQ(mpSubtract(inPlace.data(), inPlace.data(), row.v.data(), n), row.carry);
     EXPECT_EQ(inPlace, row.u);
+    // w may be v: the result over the second operand.
+    Digits overV = row.v;
+    EXPECT_EQ(mpAdd(overV.data(), row.u.data(), overV.data(), n), row.carry);
+    EXPECT_EQ(overV, row.sum);
+    overV = row.u;
+    EXPECT_EQ(mpSubtract(overV.data(), row.sum.data(), overV.data(), n), row.carry);
+    EXPECT_EQ(overV, row.v);
   }
 
   Digits w(2);
@@ -150,6 +157,53 @@ TEST(DigitsBasic, AddAndSubtractRows) {
   EXPECT_EQ(w, (Digits{0, 0}));
   EXPECT_EQ(mpAdd(w.data(), a.data(), a.data(), 2), 0u);
   EXPECT_EQ(w, (Digits{10, 2}));
+  Digits all = {kMax, 3};
+  EXPECT_EQ(mpAdd(all.data(), all.data(), all.data(), 2), 0u) << "w, u and v one array";
+  EXPECT_EQ(all, (Digits{kMax - 1, 7}));
+  EXPECT_EQ(mpSubtract(all.data(), all.data(), all.data(), 2), 0u);
+  EXPECT_EQ(all, (Digits{0, 0}));
+}
+
+TEST(DigitsBasic, AddAndSubtractDigitRows) {
+  struct Row {
+    const char *name;
+    Digits u;
+    Digit d;
+    Digits sum;  // u + d = sum + carry * 2^(32n)
+    Digit carry;
+  };
+  const Row rows[] = {
+      {"no carry, the rest copied", {5, kMax, 7}, 3, {8, kMax, 7}, 0},
+      {"carry through a run of ones", {kMax, kMax, 2}, 1, {0, 0, 3}, 0},
+      {"carry out of the top", {kMax, kMax}, 1, {0, 0}, 1},
+      {"a full digit", {kMax, 0}, kMax, {kMax - 1, 1}, 0},
+      {"zero: a copy", {1, 2, 3}, 0, {1, 2, 3}, 0},
+      {"one digit", {kMax}, kMax, {kMax - 1}, 1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::uint32_t n = static_cast<std::uint32_t>(row.u.size());
+    Digits w(n + 1);
+    fillJunk(w.data(), n + 1);
+    const Digit guard = w[n];
+    EXPECT_EQ(mpAddDigit(w.data(), row.u.data(), row.d, n), row.carry);
+    EXPECT_EQ(Digits(w.begin(), w.begin() + n), row.sum);
+    EXPECT_EQ(w[n], guard);
+    Digits inPlace = row.u;
+    EXPECT_EQ(mpAddDigit(inPlace.data(), inPlace.data(), row.d, n), row.carry);
+    EXPECT_EQ(inPlace, row.sum);
+    // Backwards: sum - d = u, borrowing exactly the carry.
+    fillJunk(w.data(), n);
+    EXPECT_EQ(mpSubtractDigit(w.data(), row.sum.data(), row.d, n), row.carry);
+    EXPECT_EQ(Digits(w.begin(), w.begin() + n), row.u);
+    inPlace = row.sum;
+    EXPECT_EQ(mpSubtractDigit(inPlace.data(), inPlace.data(), row.d, n), row.carry);
+    EXPECT_EQ(inPlace, row.u);
+  }
+  // No digits: the digit itself is the carry, a borrow when it is not 0.
+  EXPECT_EQ(mpAddDigit(nullptr, nullptr, 9, 0), 9u);
+  EXPECT_EQ(mpSubtractDigit(nullptr, nullptr, 9, 0), 1u);
+  EXPECT_EQ(mpSubtractDigit(nullptr, nullptr, 0, 0), 0u);
 }
 
 TEST(DigitsBasic, ShiftRows) {

@@ -22,11 +22,11 @@
 #include "arith/digits/mp_internal.h"
 #include "arith/object/qn.h"
 
-namespace {
-
-bool isBlank(char c) {
+bool mpIsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+namespace {
 
 // ceil(k * 2.40824) exactly, in 32-bit arithmetic. 2.40824 = log10(256)
 // rounded up at the fifth decimal, so the result is never below the number
@@ -97,7 +97,7 @@ std::uint32_t mpFromDecimalTextBytes(Digit *a, std::uint32_t ndigits, const char
     return 0;
 
   const char *cursor = text;
-  while (isBlank(*cursor))
+  while (mpIsBlank(*cursor))
     ++cursor;
   const char *digitsStart = cursor;
   while (*cursor >= '0' && *cursor <= '9')
@@ -205,7 +205,7 @@ std::uint32_t mpFromDecimalText(Digit *a, std::uint32_t ndigits, const char *tex
   const char *digitsStart = text;
   std::uint32_t digits = 0;
   if (text != nullptr) {
-    while (isBlank(*digitsStart))
+    while (mpIsBlank(*digitsStart))
       ++digitsStart;
     while (digitsStart[digits] >= '0' && digitsStart[digits] <= '9')
       ++digits;

@@ -214,9 +214,6 @@ std::uint32_t readNode(Digit *x, const char *text, std::uint32_t count, PowerTab
   return mpSignificantDigits(x, used);
 }
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 bool isDecimalDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -291,7 +288,7 @@ std::uint32_t mpFromDecimalTextRecursive(Digit *a, std::uint32_t ndigits, const 
   if (text == nullptr)
     return 0;
   const char *cursor = text;
-  while (isBlank(*cursor))
+  while (mpIsBlank(*cursor))
     ++cursor;
   const char *digitsStart = cursor;
   while (isDecimalDigit(*cursor))

@@ -71,12 +71,21 @@ std::uint32_t mpBitLength(const Digit *a, std::uint32_t ndigits);
 int mpCompare(const Digit *a, const Digit *b, std::uint32_t ndigits);
 
 // w = (u + v) mod 2^(32*ndigits); returns the carry, 0 or 1.
-// w may be u; w must not be v; u may be v.
+// w may be u or v or both; u may be v.
 Digit mpAdd(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
 
 // w = (u - v) mod 2^(32*ndigits); returns the borrow, 1 when u < v.
-// w may be u; w must not be v; u may be v.
+// w may be u or v or both; u may be v.
 Digit mpSubtract(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits);
+
+// w = (u + d) mod 2^(32*ndigits): u's digits with the digit d added at the
+// bottom and its carry taken up; returns the carry out of the top, 0 or 1
+// (d itself when ndigits is 0). With d = 0 a copy. w may be u.
+Digit mpAddDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits);
+
+// w = (u - d) mod 2^(32*ndigits); returns the borrow out of the top, 1 when
+// u < d (d != 0 when ndigits is 0). With d = 0 a copy. w may be u.
+Digit mpSubtractDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits);
 
 // a = (b * 2^shift) mod 2^(32*ndigits), any shift. Returns the low 32 bits of
 // floor(b * 2^shift / 2^(32*ndigits)), the part that no longer fits.
@@ -239,7 +248,11 @@ std::uint32_t mpFromBytes(Digit *a, std::uint32_t ndigits, const unsigned char *
 std::uint32_t mpToBytes(const Digit *a, std::uint32_t ndigits, unsigned char *bytes,
                         std::uint32_t nbytes);
 
-// Reads blanks (space, tab, CR, LF) and then decimal digits from `text`
+// Whether c is a blank: a space, tab, carriage return or line feed, the
+// characters mpFromDecimalText skips before its digits.
+bool mpIsBlank(char c);
+
+// Reads blanks (mpIsBlank) and then decimal digits from `text`
 // (which may be null) into a, mod 2^(32*ndigits). If `end` is given it gets
 // the first character after the digits, or `text` itself when none was read.
 // Returns the digits written: 0 when no digit was read, else

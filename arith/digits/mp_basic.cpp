@@ -117,10 +117,10 @@ int mpCompare(const Digit *a, const Digit *b, std::uint32_t ndigits) {
 }
 
 Digit mpAdd(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
-  assert(ndigits == 0 || w != v);
   assert(mpSameOrDisjoint(w, ndigits, u, ndigits) && mpSameOrDisjoint(w, ndigits, v, ndigits));
   // The carry stays 0 or 1: u[i] + carry wraps only for u[i] = 2^32 - 1 and
-  // carry 1, leaving 0, to which v[i] cannot add a second carry.
+  // carry 1, leaving 0, to which v[i] cannot add a second carry. u[i] and
+  // v[i] are read before w[i] is written, so w may be u or v.
   Digit carry = 0;
   for (std::uint32_t i = 0; i < ndigits; ++i) {
     const Digit addend = v[i];
@@ -136,9 +136,9 @@ Digit mpAdd(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
 }
 
 Digit mpSubtract(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits) {
-  assert(ndigits == 0 || w != v);
   assert(mpSameOrDisjoint(w, ndigits, u, ndigits) && mpSameOrDisjoint(w, ndigits, v, ndigits));
-  // The borrow stays 0 or 1, by the mirror of mpAdd's argument.
+  // The borrow stays 0 or 1, by the mirror of mpAdd's argument; w may be u
+  // or v, as there.
   Digit borrow = 0;
   for (std::uint32_t i = 0; i < ndigits; ++i) {
     const Digit subtrahend = v[i];
@@ -152,6 +152,38 @@ Digit mpSubtract(Digit *w, const Digit *u, const Digit *v, std::uint32_t ndigits
     w[i] = difference;
   }
   return borrow;
+}
+
+Digit mpAddDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits) {
+  assert(mpSameOrDisjoint(w, ndigits, u, ndigits));
+  Digit carry = d;
+  std::uint32_t i = 0;
+  for (; i < ndigits && carry != 0; ++i) {
+    const Digit sum = u[i] + carry;
+    carry = sum < carry ? 1u : 0u;
+    w[i] = sum;
+  }
+  if (w != u) {
+    for (; i < ndigits; ++i)
+      w[i] = u[i];
+  }
+  return carry;
+}
+
+Digit mpSubtractDigit(Digit *w, const Digit *u, Digit d, std::uint32_t ndigits) {
+  assert(mpSameOrDisjoint(w, ndigits, u, ndigits));
+  Digit borrow = d;
+  std::uint32_t i = 0;
+  for (; i < ndigits && borrow != 0; ++i) {
+    const Digit digit = u[i];
+    w[i] = digit - borrow;
+    borrow = digit < borrow ? 1u : 0u;
+  }
+  if (w != u) {
+    for (; i < ndigits; ++i)
+      w[i] = u[i];
+  }
+  return ndigits == 0 ? (d != 0 ? 1u : 0u) : borrow;
 }
 
 Digit mpShiftLeft(Digit *a, const Digit *b, std::uint32_t shift, std::uint32_t ndigits) {

@@ -416,12 +416,8 @@ std::uint32_t unbalancedScratch(std::uint32_t udigits, std::uint32_t vdigits) {
 // B^(offset + length + vdigits), so no carry leaves.
 void addPiece(Digit *w, std::uint32_t offset, const Digit *piece, std::uint32_t length,
               std::uint32_t vdigits) {
-  Digit carry = mpAddInto(w + offset, vdigits, piece, vdigits);
-  for (std::uint32_t i = 0; i < length; ++i) {
-    Digit d = piece[vdigits + i] + carry;
-    carry = (d < carry) ? 1 : 0;
-    w[offset + vdigits + i] = d;
-  }
+  const Digit carry = mpAddInto(w + offset, vdigits, piece, vdigits);
+  mpAddDigit(w + offset + vdigits, piece + vdigits, carry, length);
 }
 
 void unbalanced(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
@@ -642,15 +638,8 @@ bool wrappedProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit
   else
     mpNttCyclicProduct(w, n, u, udigits, v, vdigits, tables);
   mpCopy(high, bottom, 4);
-  // H0 = (W - Lo) mod B^k in place of Lo, digit by digit from the bottom.
-  Digit borrow = 0;
-  for (std::uint32_t i = 0; i < k; ++i) {
-    const Digit lo = high[i];
-    const Digit d = w[i] - lo;
-    const Digit out = (w[i] < lo ? 1u : 0u) | (d < borrow ? 1u : 0u);
-    high[i] = d - borrow;
-    borrow = out;
-  }
+  // H0 = (W - Lo) mod B^k in place of Lo.
+  mpSubtract(high, w, high, k);
   const bool wrapped = mpSignificantDigits(high, k) == 0 ||
                        (mpSignificantDigits(w + k, n - k) == 0 && mpCompare(w, high, k) < 0);
   if (wrapped)

@@ -117,13 +117,8 @@ Digit qnAddDigit(QnInt *w, QnInt *u, Digit d) {
   // A u of count 0 may hold anything in its digit 0.
   Digit low = u->ndigits != 0 ? u->digits[0] : 0;
   Digit sum = low + d;
-  Digit carry = sum < d ? 1 : 0;
   w->digits[0] = sum;
-  for (std::uint32_t i = 1; i < n; ++i) {
-    sum = u->digits[i] + carry;
-    carry = sum < carry ? 1 : 0;
-    w->digits[i] = sum;
-  }
+  const Digit carry = mpAddDigit(w->digits + 1, u->digits + 1, sum < d ? 1 : 0, n - 1);
   if (carry != 0) {
     w->digits[n] = 1;
     w->ndigits = n + 1;
@@ -137,13 +132,8 @@ Digit qnSubtractDigit(QnInt *w, QnInt *u, Digit d) {
   std::uint32_t n = u->ndigits > 1 ? u->ndigits : 1;
   qn_resize(w, n);
   Digit low = u->ndigits != 0 ? u->digits[0] : 0;
-  Digit borrow = low < d ? 1 : 0;
   w->digits[0] = low - d;
-  for (std::uint32_t i = 1; i < n; ++i) {
-    Digit digit = u->digits[i];
-    w->digits[i] = digit - borrow;
-    borrow = digit < borrow ? 1 : 0;
-  }
+  const Digit borrow = mpSubtractDigit(w->digits + 1, u->digits + 1, low < d ? 1 : 0, n - 1);
   w->ndigits = n;
   return borrow;
 }
