@@ -256,6 +256,54 @@ void freeOperands(Operands *o) {
   qnFree(&o->qr);
 }
 
+// The product the operation makes at the top at size n, as the operands of
+// mpChooseProduct (udigits >= vdigits); false for the other operations.
+bool productShape(Operation operation, std::uint32_t n, std::uint32_t *udigits,
+                  std::uint32_t *vdigits, bool *square) {
+  std::uint32_t a = n, b = n;
+  *square = operation == opSquare;
+  switch (operation) {
+    case opProduct:
+    case opSquare:
+      break;
+    case opByShort:
+      a = kShortLongDigits;
+      break;
+    case opWrapped:
+      a = b = wrapOperandDigits(n);
+      break;
+    case opRows:
+      b = kRowsShortDigits;
+      break;
+    case opByShortLong:
+      a = kPiecesLongDigits;
+      break;
+    case opPiecesRatio:
+      a = n * kPiecesShortDigits;
+      b = kPiecesShortDigits;
+      break;
+    default:
+      return false;
+  }
+  *udigits = a > b ? a : b;
+  *vdigits = a > b ? b : a;
+  return true;
+}
+
+// The name of the product method at the top at size n with the cutoff at
+// `value` (the registry's, mp_internal.h), or null for other operations.
+const char *topMethod(const Entry &e, std::uint32_t n, std::uint32_t value) {
+  std::uint32_t udigits = 0, vdigits = 0;
+  bool square = false;
+  if (!productShape(e.operation, n, &udigits, &vdigits, &square))
+    return nullptr;
+  const std::uint32_t saved = mpCutoffs().*e.cutoff;
+  mpCutoffs().*e.cutoff = value;
+  const MpProductMethod method = mpChooseProduct(udigits, vdigits, square);
+  mpCutoffs().*e.cutoff = saved;
+  return mpProductMethods[method].name;
+}
+
 // One run of the operation at size n.
 void runOnce(Operation operation, std::uint32_t n, Operands *o) {
   switch (operation) {
@@ -390,6 +438,8 @@ void calibrate(const Entry &e) {
   std::printf("  %8s %12s %12s %8s\n", "size", "below (us)", "above (us)", "ratio");
   std::vector<std::uint32_t> sizes = sizesOf(e);
   std::vector<bool> upperWins;
+  const char *lastBelow = nullptr;
+  const char *lastAbove = nullptr;
   for (std::uint32_t n : sizes) {
     Operands o;
     makeOperands(&o, e.operation, n, &rng);
@@ -400,6 +450,14 @@ void calibrate(const Entry &e) {
       timePair(e, n, &o, n, n - 1, &lower, &upper);
     freeOperands(&o);
     upperWins.push_back(upper < lower);
+    // The methods at the top on each side, where they change.
+    const std::uint32_t lowerValue = e.side == fromOn ? n + 1 : n;
+    const char *below = topMethod(e, n, lowerValue);
+    const char *above = topMethod(e, n, lowerValue - 1);
+    if (below != nullptr && (below != lastBelow || above != lastAbove))
+      std::printf("  from %u: below %s, above %s\n", n, below, above);
+    lastBelow = below;
+    lastAbove = above;
     std::printf("  %8u %12.3f %12.3f %8.3f\n", n, lower * 1e6, upper * 1e6, upper / lower);
   }
   mpCutoffs().*e.cutoff = saved;

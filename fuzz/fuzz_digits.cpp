@@ -560,9 +560,6 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
   check(sameDigits(square.data(), expectSquare, 2 * nu), "mpProduct", "square (u = v)");
   check(square[2 * nu] == kJunk, "mpProduct", "square wrote past the product");
 
-  mpSchoolbookSquare(square.data(), u.data(), nu);
-  check(sameDigits(square.data(), expectSquare, 2 * nu), "mpSchoolbookSquare", "square");
-
   if (nu + nv <= 4096) {
     std::fill(w.begin(), w.end(), kJunk);
     mpz_mul(expect, zu, zv);
@@ -599,25 +596,30 @@ void checkFastProducts(const Digits &u, const Digits &v, std::uint8_t mode) {
   toMpz(zvn, vn.data(), nu);
   mpz_mul(expect, zu, zvn);
   Digits expectBalanced = fromMpz(expect, 2 * nu);
-  if (nu >= 2) {
-    mpKaratsubaProduct(square.data(), u.data(), vn.data(), nu);
-    check(sameDigits(square.data(), expectBalanced, 2 * nu), "mpKaratsubaProduct", "product");
-    mpKaratsubaProduct(square.data(), u.data(), u.data(), nu);
-    check(sameDigits(square.data(), expectSquare, 2 * nu), "mpKaratsubaProduct", "square");
-  }
-  if (nu >= 5) {
-    mpToom3Product(square.data(), u.data(), vn.data(), nu);
-    check(sameDigits(square.data(), expectBalanced, 2 * nu), "mpToom3Product", "product");
-    mpToom3Product(square.data(), u.data(), u.data(), nu);
-    check(sameDigits(square.data(), expectSquare, 2 * nu), "mpToom3Product", "square");
-  }
-  if (nu > nv && nv >= 1) {
-    std::fill(w.begin(), w.end(), kJunk);
-    mpz_mul(expect, zu, zv);
-    mpUnbalancedProduct(w.data(), u.data(), nu, v.data(), nv);
-    check(sameDigits(w.data(), fromMpz(expect, nu + nv), nu + nv), "mpUnbalancedProduct",
-          "product");
-    check(w[nu + nv] == kJunk, "mpUnbalancedProduct", "wrote past the product");
+  // Every method of the registry on every shape it takes: u by v widened or
+  // cut to u's count, u by u, and u by v as given.
+  mpz_mul(expect, zu, zv);
+  Digits expectProduct = fromMpz(expect, nu + nv);
+  struct Shape {
+    const Digit *b;
+    std::uint32_t bn;
+    bool square;
+    const Digits *expected;
+  };
+  const Shape shapes[] = {{vn.data(), nu, false, &expectBalanced},
+                          {u.data(), nu, true, &expectSquare},
+                          {v.data(), nv, false, &expectProduct}};
+  for (int m = 0; m < mpProductMethodCount; ++m) {
+    const MpProductMethod method = static_cast<MpProductMethod>(m);
+    for (const Shape &shape : shapes) {
+      if (!mpProductMethodTakes(method, nu, shape.bn, shape.square))
+        continue;
+      Digits out(nu + shape.bn + 1, kJunk);
+      mpProductByMethod(method, out.data(), u.data(), nu, shape.b, shape.bn);
+      check(sameDigits(out.data(), *shape.expected, nu + shape.bn), mpProductMethods[m].name,
+            shape.square ? "square" : "product");
+      check(out[nu + shape.bn] == kJunk, mpProductMethods[m].name, "wrote past the product");
+    }
   }
   mpz_clears(zu, zv, zvn, expect, nullptr);
 }

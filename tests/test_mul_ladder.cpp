@@ -150,67 +150,58 @@ TEST_F(ProductLadder, ExtremeOperandsAtEveryLevel) {
   }
 }
 
+// Every method of the registry on its own (mpProductByMethod), on every
+// shape it takes: n by n digits, u by u, and n by a shorter operand.
 TEST_F(ProductLadder, MethodsCalledDirectly) {
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(2);
   // Small inner cutoffs so that the halves and points recurse as well.
   setLadderAlone({"inner", 4, 12, 40, 4, 12, 40, 2});
-  for (std::uint32_t n = 2; n <= 90; ++n) {
+  std::vector<int> runs(mpProductMethodCount, 0);
+  for (std::uint32_t n = 1; n <= 90; ++n) {
     SCOPED_TRACE("n = " + std::to_string(n));
     std::vector<Digit> u = randomDigits(rng, n);
     std::vector<Digit> v = randomDigits(rng, n);
-    std::vector<Digit> uv = schoolbook(u, v);
-    std::vector<Digit> uu = schoolbook(u, u);
-    EXPECT_EQ(guarded(2 * n,
-                      [&](Digit *w) {
-                        mpKaratsubaProduct(w, u.data(), v.data(), n);
-                      }),
-              uv);
-    EXPECT_EQ(guarded(2 * n,
-                      [&](Digit *w) {
-                        mpKaratsubaProduct(w, u.data(), u.data(), n);
-                      }),
-              uu);
-    EXPECT_EQ(guarded(2 * n,
-                      [&](Digit *w) {
-                        mpSchoolbookSquare(w, u.data(), n);
-                      }),
-              uu);
-    EXPECT_EQ(guarded(2 * n,
-                      [&](Digit *w) {
-                        mpNttProduct(w, u.data(), n, v.data(), n);
-                      }),
-              uv);
-    EXPECT_EQ(guarded(2 * n,
-                      [&](Digit *w) {
-                        mpNttProduct(w, u.data(), n, u.data(), n);
-                      }),
-              uu);
-    if (n >= 5) {
-      EXPECT_EQ(guarded(2 * n,
-                        [&](Digit *w) {
-                          mpToom3Product(w, u.data(), v.data(), n);
-                        }),
-                uv);
-      EXPECT_EQ(guarded(2 * n,
-                        [&](Digit *w) {
-                          mpToom3Product(w, u.data(), u.data(), n);
-                        }),
-                uu);
+    std::vector<Digit> s = randomDigits(rng, 1 + rng() % n);
+    struct Shape {
+      const std::vector<Digit> &a, &b;
+      bool square;
+    };
+    const Shape shapes[] = {{u, v, false}, {u, u, true}, {u, s, false}};
+    for (int m = 0; m < mpProductMethodCount; ++m) {
+      const MpProductMethod method = static_cast<MpProductMethod>(m);
+      SCOPED_TRACE(mpProductMethods[m].name);
+      for (const Shape &shape : shapes) {
+        const std::uint32_t an = static_cast<std::uint32_t>(shape.a.size());
+        const std::uint32_t bn = static_cast<std::uint32_t>(shape.b.size());
+        if (!mpProductMethodTakes(method, an, bn, shape.square))
+          continue;
+        EXPECT_EQ(guarded(an + bn,
+                          [&](Digit *w) {
+                            mpProductByMethod(method, w, shape.a.data(), an, shape.b.data(), bn);
+                          }),
+                  schoolbook(shape.a, shape.b))
+            << an << " by " << bn;
+        ++runs[m];
+      }
     }
-    std::uint32_t shorter = 1 + rng() % (n - 1);
-    std::vector<Digit> s = randomDigits(rng, shorter);
-    EXPECT_EQ(guarded(n + shorter,
-                      [&](Digit *w) {
-                        mpUnbalancedProduct(w, u.data(), n, s.data(), shorter);
-                      }),
-              schoolbook(u, s));
+    // The transform takes its operands in either order.
+    const std::uint32_t shorter = static_cast<std::uint32_t>(s.size());
     EXPECT_EQ(guarded(n + shorter,
                       [&](Digit *w) {
                         mpNttProduct(w, s.data(), shorter, u.data(), n);
                       }),
               schoolbook(u, s));
   }
+  // Every method but the empty product ran (v of no digits is not drawn).
+  for (int m = 1; m < mpProductMethodCount; ++m)
+    EXPECT_GT(runs[m], 0) << mpProductMethods[m].name;
+  std::vector<Digit> u = randomDigits(rng, 7), empty;
+  EXPECT_EQ(guarded(7,
+                    [&](Digit *w) {
+                      mpProductByMethod(mpProductZero, w, u.data(), 7, empty.data(), 0);
+                    }),
+            std::vector<Digit>(7, 0));
 }
 
 TEST_F(ProductLadder, ZeroAndOneDigitOperands) {

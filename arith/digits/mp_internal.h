@@ -50,6 +50,45 @@ enum MpProductMethod {
 // of every method goes back through this choice.
 MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bool square);
 
+// The registry of the product methods: for each MpProductMethod (by its
+// value) the name of what runs it and the operands it takes, and one entry
+// point that runs any of them at the top of a product (mpProductByMethod;
+// the parts below as mpChooseProduct takes them). The tests, the fuzz target
+// and the calibration program iterate it rather than write the methods out.
+// A new method is a value of the enum, its case in the switches of
+// mp_mul_ladder.cpp (runMethod, methodScratch) and a row of
+// mpProductMethods; the division's methods keep a registry the same way
+// (MpDivideMethod, its rows, an entry point by method).
+struct MpProductMethodInfo {
+  const char *name;           // what runs it
+  bool square;                // u by u only: one array, one count
+  bool balanced;              // udigits == vdigits only
+  bool longer;                // udigits > vdigits only
+  std::uint32_t leastDigits;  // vdigits at least
+  std::uint32_t mostDigits;   // vdigits at most
+  std::uint32_t mostUdigits;  // udigits at most
+  std::uint32_t mostTotal;    // udigits + vdigits at most
+};
+
+const int mpProductMethodCount = mpProductNttPieces + 1;
+extern const MpProductMethodInfo mpProductMethods[mpProductMethodCount];
+
+// Whether `method` takes u by v of these counts, udigits >= vdigits;
+// `square` when u and v are one array of one count.
+inline bool mpProductMethodTakes(MpProductMethod method, std::uint32_t udigits,
+                                 std::uint32_t vdigits, bool square) {
+  const MpProductMethodInfo &m = mpProductMethods[method];
+  return udigits >= vdigits && (!m.square || square) && (!m.balanced || udigits == vdigits) &&
+         (!m.longer || udigits > vdigits) && vdigits >= m.leastDigits && vdigits <= m.mostDigits &&
+         udigits <= m.mostUdigits && vdigits <= m.mostTotal && udigits <= m.mostTotal - vdigits;
+}
+
+// w = u * v (udigits + vdigits digits) by `method` at the top, for operands
+// it takes (mpProductMethodTakes); w does not overlap u or v. Allocates the
+// method's scratch (fatal on failure).
+void mpProductByMethod(MpProductMethod method, Digit *w, const Digit *u, std::uint32_t udigits,
+                       const Digit *v, std::uint32_t vdigits);
+
 enum MpDivideMethod {
   mpDivisionKnuth,      // mpDivide
   mpDivisionRecursive,  // mpDivideRecursive

@@ -455,23 +455,22 @@ void nttPieces(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
   mpNttPreparedFree(&prepared);
 }
 
-std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool square) {
-  if (udigits < vdigits) {
-    std::uint32_t t = udigits;
-    udigits = vdigits;
-    vdigits = t;
-  }
-  switch (mpChooseProduct(udigits, vdigits, square)) {
+// The scratch of `method` at the top of a product of udigits >= vdigits
+// digits; `square` when u and v are one array (Karatsuba and Toom-3 then
+// take the square's steps, whose parts may need more).
+std::uint32_t methodScratch(MpProductMethod method, std::uint32_t udigits, std::uint32_t vdigits,
+                            bool square) {
+  switch (method) {
     case mpProductUnbalanced:
       return unbalancedScratch(udigits, vdigits);
     case mpProductNttPieces:
       return mpNttPieceDigits(vdigits) + vdigits;
     case mpProductKaratsuba:
-      return karatsubaScratch(udigits, false);
+      return karatsubaScratch(udigits, square);
     case mpProductSquareKaratsuba:
       return karatsubaScratch(udigits, true);
     case mpProductToom3:
-      return toom3ScratchDigits(udigits, false);
+      return toom3ScratchDigits(udigits, square);
     case mpProductSquareToom3:
       return toom3ScratchDigits(udigits, true);
     case mpProductZero:
@@ -491,18 +490,19 @@ std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool 
   return 0;
 }
 
-void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
-                        std::uint32_t vdigits, Digit *scratch, const MpNttTables *tables) {
+std::uint32_t productScratch(std::uint32_t udigits, std::uint32_t vdigits, bool square) {
   if (udigits < vdigits) {
-    const Digit *t = u;
-    u = v;
-    v = t;
-    std::uint32_t tn = udigits;
+    std::uint32_t t = udigits;
     udigits = vdigits;
-    vdigits = tn;
+    vdigits = t;
   }
-  bool square = (u == v && udigits == vdigits);
-  switch (mpChooseProduct(udigits, vdigits, square)) {
+  return methodScratch(mpChooseProduct(udigits, vdigits, square), udigits, vdigits, square);
+}
+
+// Runs `method` at the top of u * v, udigits >= vdigits, with its scratch.
+void runMethod(MpProductMethod method, Digit *w, const Digit *u, std::uint32_t udigits,
+               const Digit *v, std::uint32_t vdigits, Digit *scratch, const MpNttTables *tables) {
+  switch (method) {
     case mpProductZero:
       mpSetZero(w, udigits);
       break;
@@ -553,7 +553,61 @@ void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const D
   }
 }
 
+void productWithScratch(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                        std::uint32_t vdigits, Digit *scratch, const MpNttTables *tables) {
+  if (udigits < vdigits) {
+    const Digit *t = u;
+    u = v;
+    v = t;
+    std::uint32_t tn = udigits;
+    udigits = vdigits;
+    vdigits = tn;
+  }
+  bool square = (u == v && udigits == vdigits);
+  runMethod(mpChooseProduct(udigits, vdigits, square), w, u, udigits, v, vdigits, scratch, tables);
+}
+
 }  // namespace
+
+// The rows by MpProductMethod value (see mp_internal.h).
+namespace {
+const std::uint32_t kAny = 0xffffffffu;
+}  // namespace
+const MpProductMethodInfo mpProductMethods[mpProductMethodCount] = {
+    // name, square, balanced, longer, v at least, v at most, u at most, total at most
+    {"mpSetZero", false, false, false, 0, 0, kAny, kAny},
+    {"mpMultiplyDigit", false, false, false, 1, 1, kAny, kAny},
+    {"mpMultiply", false, true, false, 1, kAny, kAny, kAny},
+    {"rectangularSchoolbook", false, false, true, 1, kAny, kAny, kAny},
+    {"mpUnbalancedProduct", false, false, true, 1, kAny, kAny, kAny},
+    {"mpKaratsubaProduct", false, true, false, 2, kAny, kAny, kAny},
+    {"mpToom3Product", false, true, false, 5, kAny, kAny, kAny},
+    {"mpNttProduct", false, false, false, 1, kAny, kAny, mpNttLongMaxDigits},
+    {"wrappedProduct", false, false, false, 1, kAny, kAny, mpNttLongMaxDigits},
+    {"mpSchoolbookSquare", true, true, false, 1, kAny, kAny, kAny},
+    {"mpKaratsubaProduct (square)", true, true, false, 2, kAny, kAny, kAny},
+    {"mpToom3Product (square)", true, true, false, 5, kAny, kAny, kAny},
+    {"mpNttProduct (square)", true, true, false, 1, kAny, kAny, mpNttLongMaxDigits},
+    {"wrappedProduct (square)", true, true, false, 1, kAny, kAny, mpNttLongMaxDigits},
+    {"mpDoubleProduct", false, false, false, 1, mpDoubleProductMaxDigits, mpDoubleProductMaxDigits,
+     kAny},
+    {"mpDoubleSquare", true, true, false, 1, mpDoubleProductMaxDigits, mpDoubleProductMaxDigits,
+     kAny},
+    {"mpDoubleRowsProduct", false, false, false, 1, kAny, kAny, kAny},
+    {"mpNttPiecesProduct", false, false, false, 1, mpNttMaxDigits / 4, kAny, kAny},
+};
+
+void mpProductByMethod(MpProductMethod method, Digit *w, const Digit *u, std::uint32_t udigits,
+                       const Digit *v, std::uint32_t vdigits) {
+  const bool square = u == v && udigits == vdigits;
+  assert(mpProductMethodTakes(method, udigits, vdigits, square));
+  assert(mpDisjoint(w, udigits + vdigits, u, udigits) &&
+         mpDisjoint(w, udigits + vdigits, v, vdigits));
+  const std::uint32_t scratchDigits = methodScratch(method, udigits, vdigits, square);
+  Digit *scratch = scratchDigits != 0 ? allocateScratch(scratchDigits) : nullptr;
+  runMethod(method, w, u, udigits, v, vdigits, scratch, nullptr);
+  mpFree(scratch, scratchDigits);
+}
 
 void mpProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                std::uint32_t vdigits) {
