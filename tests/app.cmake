@@ -1,6 +1,5 @@
 # The whole program as a user runs it: a random differential run against
 # Python's integers, and memcheck over successes and every kind of failure.
-find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   # Fewer runs under the sanitizers, where each start of the program is slower.
   if(PERMULEX_SANITIZED)

@@ -1,6 +1,5 @@
 # The whole program on small stacks: from the least one it starts on to
 # 8 MiB, never a signal, and one outcome per command over repeated runs.
-find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   # Fewer limits under the sanitizers, where factorial(200000) takes seconds.
   if(PERMULEX_SANITIZED)
