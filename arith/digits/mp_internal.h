@@ -250,7 +250,8 @@ void mpNttProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, cons
 // digits, n/2 a transform length); 0 above mpNttMaxDigits.
 std::uint32_t mpNttCyclicLength(std::uint32_t total);
 
-// w[0..n) = u * v modulo B^n - 1 (B = 2^32) for n = mpNttCyclicLength(n),
+// w[0..n) = u * v modulo B^n - 1 (B = 2^32) for a cyclic length n (one with
+// mpNttCyclicLength(n) == n),
 // udigits and vdigits at most n and min(udigits, vdigits) at most
 // mpNttMaxDigits / 2: one transform of n/2 points where the whole product
 // would take (udigits + vdigits)/2, for callers that need only some digits
