@@ -275,6 +275,26 @@ std::uint32_t writeShortValue(char *out, const Digit *x, std::uint32_t used) {
   std::uint32_t count = 0;
   for (std::uint32_t i = 0; i < used; ++i)
     work[i] = x[i];
+  // Two passes at once while the value is longer than two digits: the
+  // second divides each quotient digit of the first as soon as it is made
+  // (both run from the top digit down), so the two chains of divideChunk
+  // steps overlap. The second pass's remainder is a chunk only when the
+  // first left a non-zero quotient. Shorter values take one pass at a time.
+  while (used > 2) {
+    Digit first = 0;
+    Digit second = 0;
+    Digit any = 0;
+    for (std::uint32_t i = used; i-- > 0;) {
+      const Digit quotient = divideChunk(&first, first, work[i]);
+      any |= quotient;
+      work[i] = divideChunk(&second, second, quotient);
+    }
+    chunks[count++] = first;
+    if (any != 0)
+      chunks[count++] = second;
+    while (used != 0 && work[used - 1] == 0)
+      --used;
+  }
   while (used != 0) {
     Digit rest = 0;
     for (std::uint32_t i = used; i-- > 0;)

@@ -151,7 +151,9 @@ struct MpCutoffs {
   std::uint32_t mpToDecimalTopLeafLevel;
   // Unit: significant digits; values of at most this many (and at most 32)
   // are cut into chunks by repeated division by 10^9 on doubles rather than
-  // by the tables' leaves. calibrate mpToDecimalShortDigits, 2 to 32.
+  // by the tables' leaves: ahead up to 18 (0.46 of the leaves' time at 2,
+  // 0.82 at 18), level at 20, behind from 22. calibrate
+  // mpToDecimalShortDigits, 2 to 32.
   std::uint32_t mpToDecimalShortDigits;
   // Unit: significant digits of a node; the scaled remainder tree (products,
   // no divisions) over an exact split. calibrate mpToDecimalScaledCutoff,
@@ -251,7 +253,7 @@ inline constexpr MpCutoffs mpCutoffsPortable = {
     .mpToDecimalLeafDigits = 32,
     .mpToDecimalTableLeafLevel = 5,
     .mpToDecimalTopLeafLevel = 3,
-    .mpToDecimalShortDigits = 13,
+    .mpToDecimalShortDigits = 18,
     .mpToDecimalScaledCutoff = 64,
     .mpToDecimalWrapCutoff = 28,
     .mpFromDecimalRecursiveCutoff = 1,
