@@ -1,12 +1,16 @@
-// Peak memory of one division, ours or GMP's, for /usr/bin/time:
+// Peak memory of one division or one product, ours or GMP's, for
+// /usr/bin/time:
 //
 //   /usr/bin/time -f %M build/bench/bench/division_peak qnDivide 10000000 5000000
 //   /usr/bin/time -f %M build/bench/bench/division_peak mpz_tdiv_qr 10000000 5000000
+//   /usr/bin/time -f %M build/bench/bench/division_peak qnMultiply 10000000 10000000
+//   /usr/bin/time -f %M build/bench/bench/division_peak mpz_mul 10000000 10000000
 //
 // Both make the same random operands of the given decimal lengths (as
-// Digits, as bench_division does), divide once and print the quotient's
-// bit length, so the two runs hold the same operands and results. GMP is
-// linked into this program only, as the yardstick.
+// Digits, as bench_division does), divide (or multiply) once and print the
+// quotient's (product's) bit length, so the two runs hold the same
+// operands and results. GMP is linked into this program only, as the
+// yardstick.
 #include <gmp.h>
 
 #include <cstdint>
@@ -37,12 +41,15 @@ void randomFill(Digit *a, std::uint32_t n, std::uint32_t salt) {
 
 int main(int argc, char **argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: division_peak qnDivide|mpz_tdiv_qr DIVIDEND DIVISOR\n");
+    std::fprintf(stderr,
+                 "usage: division_peak qnDivide|mpz_tdiv_qr|qnMultiply|mpz_mul DIGITS DIGITS\n");
     return 2;
   }
   const std::uint32_t ud = digitsOfDecimal(std::atol(argv[2]));
   const std::uint32_t vd = digitsOfDecimal(std::atol(argv[3]));
-  if (std::strcmp(argv[1], "qnDivide") == 0) {
+  const bool multiply =
+      std::strcmp(argv[1], "qnMultiply") == 0 || std::strcmp(argv[1], "mpz_mul") == 0;
+  if (std::strcmp(argv[1], "qnDivide") == 0 || std::strcmp(argv[1], "qnMultiply") == 0) {
     QnInt *u = qnNew(), *v = qnNew(), *q = qnNew(), *r = qnNew();
     qn_resize(u, ud);
     qn_resize(v, vd);
@@ -50,7 +57,10 @@ int main(int argc, char **argv) {
     randomFill(v->digits, vd, 2);
     u->ndigits = ud;
     v->ndigits = vd;
-    qnDivide(q, r, u, v);
+    if (multiply)
+      qnMultiply(q, u, v);
+    else
+      qnDivide(q, r, u, v);
     std::printf("%u\n", mpBitLength(q->digits, q->ndigits));
     qnFree(&r);
     qnFree(&q);
@@ -73,7 +83,10 @@ int main(int argc, char **argv) {
     vl[vd] = 0;
   mpz_limbs_finish(u, (ud + 1) / 2);
   mpz_limbs_finish(v, (vd + 1) / 2);
-  mpz_tdiv_qr(q, r, u, v);
+  if (multiply)
+    mpz_mul(q, u, v);
+  else
+    mpz_tdiv_qr(q, r, u, v);
   std::printf("%lu\n", static_cast<unsigned long>(mpz_sizeinbase(q, 2)));
   mpz_clears(u, v, q, r, nullptr);
   return 0;

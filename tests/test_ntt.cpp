@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -133,6 +134,24 @@ std::vector<Digit> transformProduct(const std::vector<Digit> &u, const std::vect
   });
 }
 
+// transformProduct into a w one digit off the alignment of doubles: the
+// product then keeps prime 0's residues in an array of their own instead
+// of in w. (Where doubles need no more alignment than digits, as on 32-bit
+// x86, every w is aligned: this is then w at an odd digit.)
+std::vector<Digit> transformProductOffAlignment(const std::vector<Digit> &u,
+                                                const std::vector<Digit> &v, MpLanes lanes) {
+  const std::size_t total = u.size() + (v.empty() ? u.size() : v.size());
+  std::vector<Digit> w = guarded(total + 1, [&](Digit *at) {
+    if (alignof(double) > sizeof(Digit)) {
+      EXPECT_NE(reinterpret_cast<std::uintptr_t>(at + 1) % alignof(double), 0u);
+    }
+    mpNttProductWithLanes(
+        at + 1, u.data(), static_cast<std::uint32_t>(u.size()), v.empty() ? u.data() : v.data(),
+        static_cast<std::uint32_t>(v.empty() ? u.size() : v.size()), lanes, nullptr);
+  });
+  return std::vector<Digit>(w.begin() + 1, w.end());
+}
+
 TEST_F(TransformProduct, EveryTransformLengthInEveryBuildMatchesGmp) {
   // Two digits make a point; a product of c coefficients takes the least
   // length 2^k or 3*2^k at or above c. Each length is met exactly and one
@@ -186,6 +205,8 @@ TEST_F(TransformProduct, EveryTransformLengthInEveryBuildMatchesGmp) {
           EXPECT_EQ(transformProduct(s, {}, lanes, tables), expected[1]);
           EXPECT_EQ(transformProduct(shortOne, longOne, lanes, tables), expected[2]);
         }
+        EXPECT_EQ(transformProductOffAlignment(u, v, lanes), expected[0]);
+        EXPECT_EQ(transformProductOffAlignment(s, {}, lanes), expected[1]);
       }
     }
   }
@@ -217,6 +238,7 @@ TEST_F(TransformProduct, AllOnesAtTheLargestTransformLengths) {
       expected[n] = 0xfffffffeu;
       EXPECT_TRUE(transformProduct(u, u, lanes) == expected);
       EXPECT_TRUE(transformProduct(u, {}, lanes) == expected);
+      EXPECT_TRUE(transformProductOffAlignment(u, u, lanes) == expected);
     }
   }
 }

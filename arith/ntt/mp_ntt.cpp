@@ -202,10 +202,16 @@ void load(double *a, const ntt::Plan &plan, const Digit *u, std::uint32_t udigit
 // no residues, by vdigits digits at v, or as u again for a square). That
 // sum must be below 2^(32 total). The roots are t's; where t has none,
 // each prime's are built in `table` (room for one prime's roots and
-// cubes) as the prime comes: one table in memory instead of three. With
-// `wAsOther`, w (aligned for doubles, with room for 2 * plan.points digits)
-// holds v's transform until the Chinese remainder step writes w: one array
-// less in memory.
+// cubes) as the prime comes: one table in memory instead of three.
+//
+// Two digits a point, with w aligned for doubles, prime 0's residues move
+// to w (coefficient i's at double i; coefficients <= total / 2 doubles)
+// once transformed back, and its array serves prime 2: two arrays for a
+// square or a prepared v, three with v's transform, which takes the array
+// of the prime to come. Otherwise each prime has its array and v's
+// transform one more, or w with `wAsOther` (w aligned for doubles, with
+// room for 2 * plan.points digits) until the Chinese remainder step
+// writes w.
 void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_t coefficients,
                   const Digit *u, std::uint32_t udigits, const Transformed &t, const Digit *v,
                   std::uint32_t vdigits, double *table, bool wAsOther, std::uint32_t bits,
@@ -213,21 +219,30 @@ void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uin
   bool prepared = t.residue[0] != nullptr;
   bool square = !prepared && u == v && udigits == vdigits;
   const std::uint32_t n = plan.points;
-  const bool ownOther = !prepared && !square && !wAsOther;
-  // The residues of the three primes (each with room for one position
-  // more, which the Chinese remainder step uses) and, for a v not yet
-  // transformed, one array for its transform; a double takes two digits'
-  // room, and mpAlloc's memory suits doubles.
+  const bool needOther = !prepared && !square;
+  void *at = w;
+  std::size_t room = sizeof(Digit) * static_cast<std::size_t>(total);
+  const bool firstInW =
+      bits == 64 && std::align(alignof(double), sizeof(double) * coefficients, at, room) == w;
+  assert(!firstInW || coefficients <= total / 2);
+  const bool ownOther = needOther && !firstInW && !wAsOther;
+  // Each array has room for one position more, which the Chinese
+  // remainder step uses; a double takes two digits' room, and mpAlloc's
+  // memory suits doubles.
   const std::uint32_t stride = n + 4;
-  std::uint32_t doubles = 3 * stride + (ownOther ? n : 0);
+  const std::uint32_t arrays = firstInW ? (needOther ? 3 : 2) : (ownOther ? 4 : 3);
+  std::uint32_t doubles = arrays * stride;
   Digit *store = mpAlloc(2 * doubles);
   double *base = reinterpret_cast<double *>(store);
-  double *residue[ntt::primeCount] = {base, base + stride, base + 2 * stride};
-  double *other = nullptr;
-  if (ownOther)
-    other = base + 3 * stride;
-  else if (!prepared && !square)
-    other = reinterpret_cast<double *>(w);
+  double *slot[4] = {base, base + stride, base + 2 * stride, base + 3 * stride};
+  double *residue[ntt::primeCount] = {slot[0], slot[1], firstInW ? slot[0] : slot[2]};
+  double *other[ntt::primeCount] = {slot[3], slot[3], slot[3]};
+  if (firstInW) {
+    other[0] = slot[1];
+    other[1] = other[2] = slot[2];
+  } else if (wAsOther) {
+    other[0] = other[1] = other[2] = reinterpret_cast<double *>(w);
+  }
   for (int k = 0; k < ntt::primeCount; ++k) {
     const ntt::Field f = ntt::field(ntt::primes[k]);
     ntt::Roots built;
@@ -241,15 +256,23 @@ void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uin
     if (prepared) {
       transformed = t.residue[k];
     } else if (!square) {
-      load(other, plan, v, vdigits, bits, f, lanes);
-      ntt::forward(other, plan, roots, f, lanes);
-      transformed = other;
+      load(other[k], plan, v, vdigits, bits, f, lanes);
+      ntt::forward(other[k], plan, roots, f, lanes);
+      transformed = other[k];
     }
     load(residue[k], plan, u, udigits, bits, f, lanes);
     ntt::convolve(residue[k], transformed, plan, roots, inverseOfLength(plan, f), f, lanes);
+    if (k == 0 && firstInW) {
+      // Coefficient i's residue is at position (n - i) mod n.
+      double *first = reinterpret_cast<double *>(w);
+      first[0] = residue[0][0];
+      for (std::uint32_t i = 1; i < coefficients; ++i)
+        first[i] = residue[0][n - i];
+      residue[0] = first;
+    }
   }
   if (bits == 64)
-    ntt::recombine(w, total, residue, n, coefficients, lanes);
+    ntt::recombine(w, total, residue, n, coefficients, firstInW, lanes);
   else
     ntt::recombinePacked(w, total, residue, n, coefficients, bits, lanes);
   mpFree(store, 2 * doubles);

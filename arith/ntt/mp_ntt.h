@@ -76,9 +76,11 @@ void convolve(double *a, const double *b, const Plan &plan, const Roots &roots, 
 // integer whose residues (in (-p, p)) are residue[k][(points - i) mod
 // points], for i < coefficients; c[i] = 0 above. The sum is below
 // 2^(32 total). Each residue array has room for points + 1 doubles; the
-// last is overwritten.
+// last is overwritten. With `firstForward`, residue[0][i] instead holds
+// prime 0's residue of c[i] for i < coefficients, and residue[0] may be w
+// itself (aligned for doubles; coefficients <= total / 2).
 void recombine(Digit *w, std::uint32_t total, double *const residue[primeCount],
-               std::uint32_t points, std::uint32_t coefficients, MpLanes lanes);
+               std::uint32_t points, std::uint32_t coefficients, bool firstForward, MpLanes lanes);
 
 // e[j][k], j < 5, for the `count` coefficients from `first` on (count at
 // most 256): c[first + k] = sum e[j][k] 2^(32 j) with each e[j][k] below

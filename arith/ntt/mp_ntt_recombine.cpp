@@ -33,6 +33,8 @@
 // caller leaves room for position `points`, which takes a copy of position
 // 0, so that coefficients first .. first + k read the run of positions
 // points - first - k .. points - first in one go, reversed in the lanes.
+// Prime 0's may instead sit forward, coefficient i's at position i, in w
+// itself: the product moves them there to hold one array less.
 #include <cassert>
 #include <cstdint>
 
@@ -108,15 +110,15 @@ namespace {
 // doubles are the same.
 void coefficientsBlock(const double *const residue[3], std::uint32_t points,
                        std::uint32_t coefficients, std::uint32_t first, std::uint32_t count,
-                       double *const e[5], const Garner &g, MpLanes lanes) {
+                       bool firstForward, double *const e[5], const Garner &g, MpLanes lanes) {
   std::uint32_t real = 0;
   if (first < coefficients)
     real = coefficients - first < count ? coefficients - first : count;
   std::uint32_t vector = real - real % 4;
-  PERMULEX_LANES_RUN(lanes, garnerBlock(residue, points, first, vector, e, g));
+  PERMULEX_LANES_RUN(lanes, garnerBlock(residue, points, first, vector, firstForward, e, g));
   double *const rest[5] = {e[0] + vector, e[1] + vector, e[2] + vector, e[3] + vector,
                            e[4] + vector};
-  portable::garnerBlock(residue, points, first + vector, real - vector, rest, g);
+  portable::garnerBlock(residue, points, first + vector, real - vector, firstForward, rest, g);
   for (int j = 0; j < 5; ++j) {
     for (std::uint32_t k = real; k < count; ++k)
       e[j][k] = 0;
@@ -134,12 +136,13 @@ void ntt::garnerBlock(const double *const residue[primeCount], std::uint32_t poi
                       std::uint32_t coefficients, std::uint32_t first, std::uint32_t count,
                       double *const e[5], MpLanes lanes) {
   constexpr Garner g = garnerConstants();
-  coefficientsBlock(residue, points, coefficients, first, count, e, g, lanes);
+  coefficientsBlock(residue, points, coefficients, first, count, false, e, g, lanes);
 }
 
 void ntt::recombine(Digit *w, std::uint32_t total, double *const residue[primeCount],
-                    std::uint32_t points, std::uint32_t coefficients, MpLanes lanes) {
-  for (int k = 0; k < primeCount; ++k)
+                    std::uint32_t points, std::uint32_t coefficients, bool firstForward,
+                    MpLanes lanes) {
+  for (int k = firstForward ? 1 : 0; k < primeCount; ++k)
     residue[k][points] = residue[k][0];
   constexpr Garner g = garnerConstants();
   const std::uint32_t B = blockCoefficients;
@@ -159,7 +162,9 @@ void ntt::recombine(Digit *w, std::uint32_t total, double *const residue[primeCo
   for (std::uint32_t first = 0; first < pairs; first += B) {
     std::uint32_t count = pairs - first < B ? pairs - first : B;
     std::uint32_t padded = count + (4 - count % 4) % 4;
-    coefficientsBlock(residue, points, coefficients, first, padded, e, g, lanes);
+    // The block's residues are read before its digits are written: prime
+    // 0's may sit (forward) in the block's own digits of w.
+    coefficientsBlock(residue, points, coefficients, first, padded, firstForward, e, g, lanes);
     std::uint32_t digits = total - 2 * first < 2 * padded ? total - 2 * first : 2 * padded;
     Digit *out = digits == 2 * padded ? w + 2 * first : tail;
     const double set = digitPairsBlock(e, padded, out, bits, lanes);
