@@ -185,6 +185,24 @@ TEST_F(NewtonDivision, ProductsPlusRemaindersComeBackExactly) {
   }
 }
 
+// Quotients of 1 to 30 digits by divisors long enough that mpQuotient
+// takes Newton's division for all but the shortest, every method.
+TEST_F(NewtonDivision, ShortQuotientsOfLongDivisors) {
+  SCOPED_TRACE(seedNote());
+  std::mt19937 rng = makeRng(35);
+  for (std::uint32_t n : {40u, 300u, 1100u, 4000u}) {
+    for (std::uint32_t k : {1u, 2u, 3u, 4u, 6u, 12u, 30u}) {
+      std::vector<Digit> b = divisorOfShape(rng, n, static_cast<int>(rng() % 4));
+      std::vector<Digit> x = productPlus(randomDigits(rng, k), b, static_cast<int>(rng() % 3), rng);
+      SCOPED_TRACE(testing::Message() << "n " << n << " k " << k);
+      for (const auto &method : divisionMethods) {
+        SCOPED_TRACE(method.name);
+        expectGmpDivision(method.divide, x, b);
+      }
+    }
+  }
+}
+
 TEST_F(NewtonDivision, LargeRandomOperandsMatchGmp) {
   SCOPED_TRACE(seedNote());
   std::mt19937 rng = makeRng(32);

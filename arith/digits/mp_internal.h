@@ -100,7 +100,9 @@ enum MpDivideMethod {
 // digits): Knuth's for a divisor or a quotient (dividendDigits -
 // divisorDigits) below mpDivideRecursiveCutoff digits; above, Newton's
 // from mpDivideNewtonCutoff digits of divisor on and the recursive
-// division below it.
+// division below it; and Newton's for a shorter quotient of at least
+// 2 + 1024 / divisorDigits digits from mpDivideNewtonCutoff digits of
+// divisor on (mp_division.cpp has the figures).
 MpDivideMethod mpChooseDivision(std::uint32_t dividendDigits, std::uint32_t divisorDigits);
 
 enum MpDecimalMethod {
