@@ -252,8 +252,8 @@ TEST_F(FastCombinatorics, FactorialBySwingMatchesTableAndGmp) {
 // The table and its running product: every n of the table and past its
 // end, and where the Digits of packed factors go from four factors to three
 // (256^4 = 2^32) and from three to two (1626^3 > 2^32), into a result that
-// held a longer value (the count is set, not kept); and the range product,
-// the reference, on the same n.
+// held a longer value (the count is set, not kept) and into a fresh one;
+// and the range product, the reference, on the same n.
 TEST_F(FastCombinatorics, FactorialByTableMatchesRangeProductAndGmp) {
   std::vector<std::uint32_t> ns;
   for (std::uint32_t n = 0; n <= 130; ++n)
@@ -272,6 +272,12 @@ TEST_F(FastCombinatorics, FactorialByTableMatchesRangeProductAndGmp) {
     factorialByTable(result, n);
     std::vector<Digit> table(result->digits, result->digits + result->ndigits);
     EXPECT_EQ(table, gmpFactorial(n));
+    // And into a fresh result of one Digit of room: the entries of more
+    // digits (13! on) grow it first, exactly as asked.
+    QnInt *fresh = qnNew();
+    factorialByTable(fresh, n);
+    EXPECT_EQ(std::vector<Digit>(fresh->digits, fresh->digits + fresh->ndigits), table);
+    qnFree(&fresh);
     qnSetDigit(top, n);
     productRange(result, top, bottom);
     EXPECT_EQ(std::vector<Digit>(result->digits, result->digits + result->ndigits), table);

@@ -561,27 +561,26 @@ static_assert(factorialTable.start[factorialTableLimit + 1] -
 
 }  // namespace
 
-void factorialByTable(QnInt *result, std::uint32_t n) {
+namespace {
+
+// factorialByTable's other cases, kept out of its table-only path so that
+// the copy of a table entry into room the result already has makes no
+// calls and sets up no frame for the running product: an entry into a
+// result with too little room, and n above the table (the table's 100!
+// times the factors above).
+void factorialBeyondRoom(QnInt *result, std::uint32_t n) {
   const std::uint32_t entry = n < factorialTableLimit ? n : factorialTableLimit;
   const std::uint32_t first = factorialTable.start[entry];
   std::uint32_t count = factorialTable.start[entry + 1] - first;
-  result->ndigits = 0;
-  if (n == entry) {
-    // The table alone: a copy, and no zeroing of digits about to be
-    // written.
-    if (result->maxdigits < count)
-      qn_resize(result, count);
-    for (std::uint32_t i = 0; i < count; ++i)
-      result->digits[i] = factorialTable.digits[first + i];
-    result->ndigits = count;
-    return;
-  }
   // Each factor above the table adds at most bits(n) bits: room for
-  // (n - entry) bits(n) / 32 digits more, written so that it stays in 32 bits.
+  // (n - entry) bits(n) / 32 digits more, written so that it stays in 32
+  // bits (no factors, and no room beyond the entry, when n is in the table).
   std::uint32_t bits = 0;
   for (std::uint32_t m = n; m != 0; m >>= 1)
     ++bits;
-  const std::uint32_t room = count + (n - entry) / 32 * bits + bits + 1;
+  const std::uint32_t room = n == entry ? count : count + (n - entry) / 32 * bits + bits + 1;
+  // No zeroing or copying of digits about to be written.
+  result->ndigits = 0;
   qn_resize(result, room);
   Digit *d = result->digits;
   mpCopy(d, factorialTable.digits + first, count);
@@ -595,6 +594,27 @@ void factorialByTable(QnInt *result, std::uint32_t n) {
     if (carry != 0)
       d[count++] = carry;
   }
+  result->ndigits = count;
+}
+
+}  // namespace
+
+void factorialByTable(QnInt *result, std::uint32_t n) {
+  if (n > factorialTableLimit) {
+    factorialBeyondRoom(result, n);
+    return;
+  }
+  const std::uint32_t first = factorialTable.start[n];
+  const std::uint32_t count = factorialTable.start[n + 1] - first;
+  if (result->maxdigits < count) {
+    factorialBeyondRoom(result, n);
+    return;
+  }
+  // The table alone: a copy over the digits the result has, whatever they
+  // hold (digits above the new count are not read).
+  Digit *to = result->digits;
+  for (std::uint32_t i = 0; i < count; ++i)
+    to[i] = factorialTable.digits[first + i];
   result->ndigits = count;
 }
 
