@@ -109,6 +109,60 @@ TEST_F(ProductLadder, TheRunningBuildClimbsItsOwnTable) {
   }
 }
 
+// The product in registers of 2 to 4 digits: every shape it takes, called
+// directly and through mpProduct on both sides of its cutoff (off, the
+// shipped value, and between), against GMP, with the operands that load its
+// column sums most (all ones: every term and column at its bound, the
+// carries through every digit) or split them oddly (v's 16-bit halves zero
+// in turn, zero digits in u, a top digit of 1).
+TEST_F(ProductLadder, TinyProductMatchesGmpAcrossItsCutoff) {
+  SCOPED_TRACE(testing_support::seedNote());
+  std::mt19937 rng = makeRng(23);
+  const std::uint32_t shipped = mpCutoffs().mpTinyProductCutoff;
+  auto operand = [&rng](std::uint32_t n, int kind) {
+    std::vector<Digit> x = randomDigits(rng, n);
+    for (Digit &d : x) {
+      if (kind == 1)
+        d = 0xffffffffu;
+      else if (kind == 2)
+        d &= 0xffff0000u;
+      else if (kind == 3)
+        d &= 0x0000ffffu;
+    }
+    if (kind == 4)
+      x[0] = 0, x[n - 1] = 1;
+    return x;
+  };
+  for (std::uint32_t cutoff : {0u, 3u, 4u, shipped, 5u}) {
+    SCOPED_TRACE("cutoff = " + std::to_string(cutoff));
+    mpCutoffs().mpTinyProductCutoff = cutoff;
+    for (std::uint32_t m = 1; m <= 6; ++m) {
+      for (std::uint32_t n = 1; n <= m; ++n) {
+        SCOPED_TRACE(std::to_string(m) + " by " + std::to_string(n) + " digits");
+        const bool tiny = n >= 2 && m < cutoff && m <= mpTinyProductMaxDigits;
+        EXPECT_EQ(mpChooseProduct(m, n, false) == mpProductTiny, tiny);
+        EXPECT_NE(mpChooseProduct(m, m, true), mpProductTiny);
+        for (int kind = 0; kind < 5; ++kind) {
+          for (int kindV = 0; kindV < 5; ++kindV) {
+            SCOPED_TRACE("kinds " + std::to_string(kind) + ", " + std::to_string(kindV));
+            std::vector<Digit> u = operand(m, kind), v = operand(n, kindV);
+            const std::vector<Digit> expected = gmpProduct(u, v);
+            EXPECT_EQ(product(u, v), expected);
+            EXPECT_EQ(product(v, u), expected);
+            if (n >= 2 && m <= mpTinyProductMaxDigits) {
+              EXPECT_EQ(guarded(m + n,
+                                [&](Digit *w) {
+                                  mpTinyProduct(w, u.data(), m, v.data(), n);
+                                }),
+                        expected);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ProductLadder, ProductsAboveTheSplitLimitAreSplitFirst) {
   // Above mpNttSplitDigits the transform is reached only through Karatsuba
   // halves and unbalanced pieces.

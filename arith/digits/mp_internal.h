@@ -42,7 +42,8 @@ enum MpProductMethod {
   mpProductDoubleSchoolbook,  // mpDoubleProduct
   mpProductDoubleSquare,      // mpDoubleSquare
   mpProductDoubleRows,        // mpDoubleRowsProduct
-  mpProductNttPieces          // mpNttPiecesProduct
+  mpProductNttPieces,         // mpNttPiecesProduct
+  mpProductTiny               // mpTinyProduct
 };
 
 // The method of a product of udigits by vdigits digits, udigits >= vdigits;
@@ -164,6 +165,15 @@ void mpDoubleSquare(Digit *w, const Digit *u, std::uint32_t ndigits);
 void mpDoubleSquareWithLanes(Digit *w, const Digit *u, std::uint32_t ndigits, MpLanes lanes);
 void mpDoubleProductWithLanes(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
                               std::uint32_t vdigits, MpLanes lanes);
+
+// The longest operands mpTinyProduct takes.
+const std::uint32_t mpTinyProductMaxDigits = 4;
+
+// All udigits + vdigits digits of w = u * v for 2 <= vdigits <= udigits <=
+// mpTinyProductMaxDigits, in registers (mp_mul_tiny.cpp, with its proof).
+// w must not overlap u or v.
+void mpTinyProduct(Digit *w, const Digit *u, std::uint32_t udigits, const Digit *v,
+                   std::uint32_t vdigits);
 
 // The longest part of v one pass of mpDoubleRowsProduct takes.
 const std::uint32_t mpRowsMaxDigits = 15;

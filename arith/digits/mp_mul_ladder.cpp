@@ -86,6 +86,8 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
   const MpCutoffs &c = mpCutoffs();
   if (vdigits == 1)
     return !square && udigits >= c.mpRowsCutoff ? mpProductDoubleRows : mpProductSingleDigit;
+  if (!square && udigits < c.mpTinyProductCutoff && udigits <= mpTinyProductMaxDigits)
+    return mpProductTiny;
   if (!square) {
     if (vdigits <= mpRowsMaxDigits && udigits >= c.mpRowsCutoff)
       return mpProductDoubleRows;
@@ -485,6 +487,7 @@ std::uint32_t methodScratch(MpProductMethod method, std::uint32_t udigits, std::
     case mpProductDoubleSchoolbook:
     case mpProductDoubleSquare:
     case mpProductDoubleRows:
+    case mpProductTiny:
       return 0;
   }
   return 0;
@@ -546,6 +549,9 @@ void runMethod(MpProductMethod method, Digit *w, const Digit *u, std::uint32_t u
       break;
     case mpProductDoubleRows:
       mpDoubleRowsProduct(w, u, udigits, v, vdigits);
+      break;
+    case mpProductTiny:
+      mpTinyProduct(w, u, udigits, v, vdigits);
       break;
     case mpProductNttPieces:
       nttPieces(w, u, udigits, v, vdigits, scratch, tables);
@@ -622,6 +628,10 @@ void mpProductWithTables(Digit *w, const Digit *u, std::uint32_t udigits, const 
   // taken at once, without a second pass through the choice.
   if (udigits >= vdigits) {
     MpProductMethod method = mpChooseProduct(udigits, vdigits, square);
+    if (method == mpProductTiny) {
+      mpTinyProduct(w, u, udigits, v, vdigits);
+      return;
+    }
     if (method == mpProductDoubleRows) {
       mpDoubleRowsProduct(w, u, udigits, v, vdigits);
       return;

@@ -40,6 +40,11 @@ struct MpCutoffs {
   // operand for squares. From each cutoff on the upper method is taken.
   // -------------------------------------------------------------------------
 
+  // The product in registers (mpTinyProduct) below this many digits of the
+  // longer operand, for operands of 2 to mpTinyProductMaxDigits (4) digits,
+  // over every other method; 0 to 2 never. calibrate mpTinyProductCutoff,
+  // 2 to 5 digits.
+  std::uint32_t mpTinyProductCutoff;
   // The schoolbook product on doubles over mpMultiply, for a longer operand
   // of at most mpDoubleProductMaxDigits (256) digits; never without lanes on
   // doubles. calibrate mpDoubleSchoolbookCutoff, 2 to 16 digits.
@@ -229,6 +234,7 @@ inline constexpr std::uint32_t mpCutoffNever = 0xffffffffu;
 // The portable build (one double at a time; any processor), and the values
 // every build shares.
 inline constexpr MpCutoffs mpCutoffsPortable = {
+    .mpTinyProductCutoff = 5,
     .mpDoubleSchoolbookCutoff = mpCutoffNever,
     .mpDoublePiecesCutoff = mpCutoffNever,
     .mpRowsCutoff = mpCutoffNever,

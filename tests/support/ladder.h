@@ -37,6 +37,9 @@ inline void setLadder(const LadderCutoffs &ladder) {
   c.mpSquareDoubleCutoff = ladder.doubleBase;
   c.mpDoubleSquareCutoff =
       ladder.doubleBase == mpCutoffNever ? mpCutoffNever : ladder.doubleBase + 7;
+  // The product in registers off: the ladder's rungs take the tiny sizes
+  // too (TinyProductMatchesGmpAcrossItsCutoff takes it).
+  c.mpTinyProductCutoff = 0;
 }
 
 // Each method in turn carries the ladder from just above the one below it,
