@@ -151,7 +151,7 @@ bool sharedRoots(ntt::Roots roots[ntt::primeCount], const ntt::Plan &plan,
 // with `ownRoots`, the roots and cubes and the two roots of the radix-3
 // step.
 std::uint32_t transformedDoubles(const ntt::Plan &plan, bool ownRoots) {
-  return ntt::primeCount * (plan.points + (ownRoots ? plan.m + plan.m / 2 + 2 : 0));
+  return ntt::primeCount * (plan.points + (ownRoots ? ntt::ownRootsDoubles(plan) + 2 : 0));
 }
 
 // Lays out t in base (transformedDoubles doubles): per prime the roots,
@@ -165,9 +165,8 @@ void transformOperand(Transformed *t, double *base, const ntt::Plan &plan,
   for (int k = 0; k < ntt::primeCount; ++k) {
     const ntt::Field f = ntt::field(ntt::primes[k]);
     if (!shared) {
-      t->roots[k].roots = base;
-      t->roots[k].cubes = base + plan.m;
-      double *single = base + plan.m + plan.m / 2;  // rootOfOrderN, cubeRoot
+      ntt::placeRoots(&t->roots[k], plan, base);
+      double *single = base + ntt::ownRootsDoubles(plan);  // rootOfOrderN, cubeRoot
       base = single + 2;
       if (build) {
         ntt::buildRoots(&t->roots[k], plan, f, lanes);
@@ -201,8 +200,8 @@ void load(double *a, const ntt::Plan &plan, const Digit *u, std::uint32_t udigit
 // plan.points of u and v, v given by its transforms in t (or, where t has
 // no residues, by vdigits digits at v, or as u again for a square). That
 // sum must be below 2^(32 total). The roots are t's; where t has none,
-// each prime's are built in `table` (room for one prime's roots and
-// cubes) as the prime comes: one table in memory instead of three.
+// each prime's are built in `table` (ntt::ownRootsDoubles) as the prime
+// comes: one table in memory instead of three.
 //
 // Two digits a point, with w aligned for doubles, prime 0's residues move
 // to w (coefficient i's at double i; coefficients <= total / 2 doubles)
@@ -247,8 +246,7 @@ void convolveWith(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uin
     const ntt::Field f = ntt::field(ntt::primes[k]);
     ntt::Roots built;
     if (t.roots[k].roots == nullptr) {
-      built.roots = table;
-      built.cubes = table + plan.m;
+      ntt::placeRoots(&built, plan, table);
       ntt::buildRoots(&built, plan, f, lanes);
     }
     const ntt::Roots &roots = t.roots[k].roots == nullptr ? built : t.roots[k];
@@ -288,7 +286,7 @@ void convolve(Digit *w, std::uint32_t total, const ntt::Plan &plan, std::uint32_
   std::uint32_t doubles = 0;
   Digit *store = nullptr;
   if (!sharedRoots(t.roots, plan, tables)) {
-    doubles = plan.m + plan.m / 2;
+    doubles = ntt::ownRootsDoubles(plan);
     store = mpAlloc(2 * doubles);
   }
   void *at = w;

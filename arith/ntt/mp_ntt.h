@@ -45,8 +45,17 @@ void planRoots(Roots *roots, const Plan &plan, const Field &f);
 
 // Fills roots.roots (room for plan.m doubles), roots.cubes (plan.m / 2)
 // and the two roots. The tables depend on the prime and on h and q alone,
-// so those of m points are the prefixes of those of any larger m.
+// so those of m points are the prefixes of those of any larger m (but for
+// the top level of cubes where log2(m) is odd, which the plan's
+// transforms do not read).
 void buildRoots(Roots *roots, const Plan &plan, const Field &f, MpLanes lanes);
+
+// A plan's own tables in less room, for one plan only: roots and cubes
+// placed in `table` of ownRootsDoubles(plan) doubles (5m/4 for m >= 16, the
+// cubes over the part of the top level of roots that the plan does not
+// read), for buildRoots to fill.
+std::uint32_t ownRootsDoubles(const Plan &plan);
+void placeRoots(Roots *roots, const Plan &plan, double *table);
 
 // a[0..points) = the pairs of digits of u (udigits digits, two per point,
 // zero above) reduced mod p.

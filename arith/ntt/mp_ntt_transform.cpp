@@ -63,6 +63,26 @@ void ntt::planRoots(Roots *roots, const Plan &plan, const Field &f) {
   }
 }
 
+// Of the tables of m points the transforms of m points read roots[h + j]
+// for 2h <= m and j < h except the top level's second half (m/2 + j for
+// j >= m/4) where log2(m) is even (the top stages are then radix-4, whose
+// w^j and w^2j run to j < m/4), and cubes[q + j] except the top level
+// (q = m/4) where log2(m) is odd (the top stage is radix-2). buildRoots
+// reads that second half (the level below is made from the one above)
+// before it writes the cubes, which read only roots[2q + j] and roots[q +
+// j] for j < q, so with an even log2(m) the cubes can start at roots +
+// 3m/4, on the second half; with an odd one they start at roots + m and
+// stop at m/4. Either way 5m/4 doubles, for m >= 16 (below, roots[3], w_4,
+// which every transform reads, lies in the top level's second half).
+std::uint32_t ntt::ownRootsDoubles(const Plan &plan) {
+  return plan.m < 16 ? plan.m + plan.m / 2 : plan.m + plan.m / 4;
+}
+
+void ntt::placeRoots(Roots *roots, const Plan &plan, double *table) {
+  roots->roots = table;
+  roots->cubes = table + (plan.m >= 16 && log2Of(plan.m) % 2 == 0 ? 3 * (plan.m / 4) : plan.m);
+}
+
 void ntt::buildRoots(Roots *roots, const Plan &plan, const Field &f, MpLanes lanes) {
   planRoots(roots, plan, f);
   const double wm = rootsOf[f.index].power2[log2Of(plan.m)];
