@@ -120,6 +120,7 @@ constexpr Entry kEntries[] = {
   rung("mpToom3Cutoff", opProduct, 20, 400, "digits of each operand"),
   rung("mpNttCutoff", opProduct, 30, 4000, "digits of each operand"),
   single("mpTinyProductCutoff", &MpCutoffs::mpTinyProductCutoff, opProduct, fromOn, 2, 5, "digits of each operand"),
+  single("mpTinySquareCutoff", &MpCutoffs::mpTinySquareCutoff, opSquare, fromOn, 2, 5, "digits of the operand"),
   rung("mpDoubleSchoolbookCutoff", opProduct, 2, 16, "digits of each operand (with lanes on doubles)"),
   rung("mpDoublePiecesCutoff", opByShort, 2, 12, "digits of v, for u of 1000 digits (with lanes on doubles)"),
   single("mpRowsCutoff", &MpCutoffs::mpRowsCutoff, opRows, fromOn, 6, 64, "digits of u, by v of 6 digits (with AVX2)"),

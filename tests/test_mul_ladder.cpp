@@ -109,12 +109,12 @@ TEST_F(ProductLadder, TheRunningBuildClimbsItsOwnTable) {
   }
 }
 
-// The product in registers of 2 to 4 digits: every shape it takes, called
-// directly and through mpProduct on both sides of its cutoff (off, the
-// shipped value, and between), against GMP, with the operands that load its
-// column sums most (all ones: every term and column at its bound, the
-// carries through every digit) or split them oddly (v's 16-bit halves zero
-// in turn, zero digits in u, a top digit of 1).
+// The product in registers of 2 to 4 digits: every shape it takes and the
+// squares, called directly and through mpProduct on both sides of its
+// cutoffs (off, the shipped values, and between), against GMP, with the
+// operands that load its column sums most (all ones: every term and column
+// at its bound, the carries through every digit) or split them oddly (v's
+// 16-bit halves zero in turn, zero digits in u, a top digit of 1).
 TEST_F(ProductLadder, TinyProductMatchesGmpAcrossItsCutoff) {
   SCOPED_TRACE(testing_support::seedNote());
   std::mt19937 rng = makeRng(23);
@@ -133,15 +133,18 @@ TEST_F(ProductLadder, TinyProductMatchesGmpAcrossItsCutoff) {
       x[0] = 0, x[n - 1] = 1;
     return x;
   };
-  for (std::uint32_t cutoff : {0u, 3u, 4u, shipped, 5u}) {
+  const std::uint32_t shippedSquare = mpCutoffs().mpTinySquareCutoff;
+  for (std::uint32_t cutoff : {0u, 3u, 4u, shipped, shippedSquare, 5u}) {
     SCOPED_TRACE("cutoff = " + std::to_string(cutoff));
     mpCutoffs().mpTinyProductCutoff = cutoff;
+    mpCutoffs().mpTinySquareCutoff = cutoff;
     for (std::uint32_t m = 1; m <= 6; ++m) {
       for (std::uint32_t n = 1; n <= m; ++n) {
         SCOPED_TRACE(std::to_string(m) + " by " + std::to_string(n) + " digits");
         const bool tiny = n >= 2 && m < cutoff && m <= mpTinyProductMaxDigits;
         EXPECT_EQ(mpChooseProduct(m, n, false) == mpProductTiny, tiny);
-        EXPECT_NE(mpChooseProduct(m, m, true), mpProductTiny);
+        EXPECT_EQ(mpChooseProduct(m, m, true) == mpProductTiny,
+                  m >= 2 && m < cutoff && m <= mpTinyProductMaxDigits);
         for (int kind = 0; kind < 5; ++kind) {
           for (int kindV = 0; kindV < 5; ++kindV) {
             SCOPED_TRACE("kinds " + std::to_string(kind) + ", " + std::to_string(kindV));
@@ -149,6 +152,9 @@ TEST_F(ProductLadder, TinyProductMatchesGmpAcrossItsCutoff) {
             const std::vector<Digit> expected = gmpProduct(u, v);
             EXPECT_EQ(product(u, v), expected);
             EXPECT_EQ(product(v, u), expected);
+            if (kindV == 0) {
+              EXPECT_EQ(square(u), gmpProduct(u, u));
+            }
             if (n >= 2 && m <= mpTinyProductMaxDigits) {
               EXPECT_EQ(guarded(m + n,
                                 [&](Digit *w) {

@@ -86,7 +86,8 @@ MpProductMethod mpChooseProduct(std::uint32_t udigits, std::uint32_t vdigits, bo
   const MpCutoffs &c = mpCutoffs();
   if (vdigits == 1)
     return !square && udigits >= c.mpRowsCutoff ? mpProductDoubleRows : mpProductSingleDigit;
-  if (!square && udigits < c.mpTinyProductCutoff && udigits <= mpTinyProductMaxDigits)
+  if (udigits < (square ? c.mpTinySquareCutoff : c.mpTinyProductCutoff) &&
+      udigits <= mpTinyProductMaxDigits)
     return mpProductTiny;
   if (!square) {
     if (vdigits <= mpRowsMaxDigits && udigits >= c.mpRowsCutoff)

@@ -1,5 +1,6 @@
 // The product of operands of at most mpTinyProductMaxDigits (4) digits, as
-// the product chooser takes it below mpTinyProductCutoff: each size its own
+// the product chooser takes it below mpTinyProductCutoff (squares below
+// mpTinySquareCutoff, u and v the same array): each size its own
 // straight-line code, every column sum in a register, no lanes, no stores
 // but the product's digits.
 //

@@ -45,6 +45,9 @@ struct MpCutoffs {
   // over every other method; 0 to 2 never. calibrate mpTinyProductCutoff,
   // 2 to 5 digits.
   std::uint32_t mpTinyProductCutoff;
+  // The same for squares (over the product or the square on doubles, or
+  // the schoolbook square). calibrate mpTinySquareCutoff, 2 to 5 digits.
+  std::uint32_t mpTinySquareCutoff;
   // The schoolbook product on doubles over mpMultiply, for a longer operand
   // of at most mpDoubleProductMaxDigits (256) digits; never without lanes on
   // doubles. calibrate mpDoubleSchoolbookCutoff, 2 to 16 digits.
@@ -235,6 +238,7 @@ inline constexpr std::uint32_t mpCutoffNever = 0xffffffffu;
 // every build shares.
 inline constexpr MpCutoffs mpCutoffsPortable = {
     .mpTinyProductCutoff = 5,
+    .mpTinySquareCutoff = 5,
     .mpDoubleSchoolbookCutoff = mpCutoffNever,
     .mpDoublePiecesCutoff = mpCutoffNever,
     .mpRowsCutoff = mpCutoffNever,

@@ -40,6 +40,7 @@ inline void setLadder(const LadderCutoffs &ladder) {
   // The product in registers off: the ladder's rungs take the tiny sizes
   // too (TinyProductMatchesGmpAcrossItsCutoff takes it).
   c.mpTinyProductCutoff = 0;
+  c.mpTinySquareCutoff = 0;
 }
 
 // Each method in turn carries the ladder from just above the one below it,
