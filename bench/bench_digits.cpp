@@ -18,18 +18,11 @@
 #include "arith/digits/mp_internal.h"
 #include "arith/ntt/mp_ntt.h"
 #include "arith/object/qn.h"
+#include "bench/bench_operands.h"
 
 namespace {
 
-std::vector<Digit> randomOperand(std::uint32_t n, std::uint32_t salt) {
-  std::mt19937 rng(0x5eed0000u + salt * 7919u + n);
-  std::vector<Digit> a(n);
-  for (auto &d : a)
-    d = static_cast<Digit>(rng());
-  if (n > 0 && a[n - 1] == 0)
-    a[n - 1] = 1;
-  return a;
-}
+using bench_support::randomOperand;
 
 // A decimal text of the same magnitude as an n-Digit number.
 std::string randomDecimal(std::uint32_t n) {

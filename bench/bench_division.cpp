@@ -19,6 +19,7 @@
 
 #include "arith/digits/mp.h"
 #include "arith/object/qn.h"
+#include "bench/bench_operands.h"
 
 namespace {
 
@@ -28,13 +29,7 @@ std::uint32_t digitsOfDecimal(std::int64_t decimal) {
 }
 
 std::vector<Digit> randomOperand(std::uint32_t n, std::uint32_t salt) {
-  std::mt19937 rng(0xd1f0000u + salt * 7919u + n);
-  std::vector<Digit> a(n);
-  for (auto &d : a)
-    d = static_cast<Digit>(rng());
-  if (n > 0 && a[n - 1] == 0)
-    a[n - 1] = 1;
-  return a;
+  return bench_support::randomOperand(n, salt, 0xd1f0000u);
 }
 
 struct Operands {
